@@ -1,0 +1,353 @@
+#include "Cursor.h"
+
+#include <unordered_set>
+
+namespace dao::detail {
+
+Cursor::Cursor(std::shared_ptr<Connection> conn, const std::wstring& sql, bool forceSnapshot,
+               const std::wstring& sort, const std::wstring& filter)
+    : m_conn(std::move(conn)) {
+    m_conn->CheckOpen();
+    m_spec = ParseSelect(sql);
+    m_table = m_conn->Table(m_spec.table);
+    m_qTable = QuoteIdent(m_table.name);
+    m_snapshot = forceSnapshot || m_spec.distinct || !m_spec.columns.empty();
+    if (m_spec.columns.empty()) {
+        m_fields = m_table.fields;
+        for (size_t i = 0; i < m_fields.size(); ++i) m_colOfField.push_back(static_cast<int>(i));
+    } else {
+        for (const auto& c : m_spec.columns) {
+            int idx = m_table.Find(c);
+            if (idx < 0)
+                Raise(kErrUnknownName, L"The engine does not recognise '" + c + L"' as a valid field name.");
+            m_fields.push_back(m_table.fields[idx]);
+            m_colOfField.push_back(idx);
+        }
+    }
+    // Check the texts now, so a bad query fails at open.
+    std::vector<Value> binds;
+    WhereSql(filter, binds);
+    ParseSort(sort.empty() ? m_spec.order : sort, m_table);
+    Requery(sort, filter);
+}
+
+std::string Cursor::WhereSql(const std::wstring& filter, std::vector<Value>& binds) const {
+    std::string where;
+    for (const std::wstring* w : {&m_spec.where, &filter}) {
+        if (w->empty()) continue;
+        SqlPart p = ParseCriterion(*w, m_table, kErrQuerySyntax);
+        where += where.empty() ? " WHERE (" : " AND (";
+        where += p.sql + ")";
+        binds.insert(binds.end(), p.binds.begin(), p.binds.end());
+    }
+    return where;
+}
+
+void Cursor::Requery(const std::wstring& sort, const std::wstring& filter) {
+    std::lock_guard<std::recursive_mutex> g(m_conn->Mutex());
+    m_conn->CheckOpen();
+    std::vector<Value> binds;
+    std::string where = WhereSql(filter, binds);
+    std::string order = ParseSort(sort.empty() ? m_spec.order : sort, m_table);
+    m_mode = Mode::None;
+    m_buffer.clear();
+    if (m_snapshot) {
+        std::string cols;
+        for (int c : m_colOfField) cols += (cols.empty() ? "" : ", ") + QuoteIdent(m_table.fields[c].name);
+        std::string sql = std::string("SELECT ") + (m_spec.distinct ? "DISTINCT " : "") + cols + " FROM " + m_qTable +
+                          where + (order.empty() ? "" : " ORDER BY " + order);
+        Stmt s = m_conn->Prepare(sql);
+        s.BindAll(binds);
+        m_rows.clear();
+        while (s.Step()) {
+            std::vector<Value> row;
+            for (size_t i = 0; i < m_colOfField.size(); ++i) row.push_back(s.Column(static_cast<int>(i)));
+            m_rows.push_back(std::move(row));
+        }
+    } else {
+        // Rows with equal sort keys keep their storage order.
+        std::string sql = "SELECT _rowid_ FROM " + m_qTable + where + " ORDER BY " +
+                          (order.empty() ? std::string() : order + ", ") + "_rowid_";
+        Stmt s = m_conn->Prepare(sql);
+        s.BindAll(binds);
+        m_keys.clear();
+        while (s.Step()) m_keys.push_back(s.ColumnInt(0));
+    }
+    m_idx = 0;
+    m_state = Count() ? State::OnRow : State::AfterLast;
+}
+
+bool Cursor::Exists(int64_t rowid) {
+    Stmt s = m_conn->Prepare("SELECT 1 FROM " + m_qTable + " WHERE _rowid_=?");
+    s.Bind(1, Value::MakeInt(rowid));
+    return s.Step();
+}
+
+// Lands on the first row at or after `from` that still exists; rows deleted
+// through other cursors drop out of the keyset on the way.
+void Cursor::SettleForward(size_t from) {
+    if (!m_snapshot)
+        while (from < m_keys.size() && !Exists(m_keys[from])) m_keys.erase(m_keys.begin() + from);
+    if (from < Count()) {
+        m_idx = from;
+        m_state = State::OnRow;
+    } else {
+        m_idx = Count();
+        m_state = State::AfterLast;
+    }
+}
+
+void Cursor::SettleBackward(ptrdiff_t from) {
+    if (!m_snapshot)
+        while (from >= 0 && !Exists(m_keys[from])) {
+            m_keys.erase(m_keys.begin() + from);
+            --from;
+        }
+    if (from >= 0) {
+        m_idx = static_cast<size_t>(from);
+        m_state = State::OnRow;
+    } else {
+        m_idx = 0;
+        m_state = State::BeforeFirst;
+    }
+}
+
+void Cursor::Reposition() {
+    m_conn->CheckOpen();
+    m_mode = Mode::None;
+    m_buffer.clear();
+}
+
+void Cursor::MoveFirst() {
+    std::lock_guard<std::recursive_mutex> g(m_conn->Mutex());
+    Reposition();
+    if (Count() == 0) Raise(kErrNoCurrentRecord, L"No current record.");
+    SettleForward(0);
+}
+
+void Cursor::MoveLast() {
+    std::lock_guard<std::recursive_mutex> g(m_conn->Mutex());
+    Reposition();
+    if (Count() == 0) Raise(kErrNoCurrentRecord, L"No current record.");
+    SettleBackward(static_cast<ptrdiff_t>(Count()) - 1);
+    if (m_state == State::BeforeFirst) m_state = State::AfterLast;
+}
+
+void Cursor::MoveNext() {
+    std::lock_guard<std::recursive_mutex> g(m_conn->Mutex());
+    Reposition();
+    if (IsEOF()) Raise(kErrNoCurrentRecord, L"No current record.");
+    switch (m_state) {
+        case State::BeforeFirst: SettleForward(0); break;
+        case State::OnRow: SettleForward(m_idx + 1); break;
+        case State::OnDeleted: SettleForward(m_idx); break;
+        case State::AfterLast: break;
+    }
+}
+
+void Cursor::MovePrev() {
+    std::lock_guard<std::recursive_mutex> g(m_conn->Mutex());
+    Reposition();
+    if (IsBOF()) Raise(kErrNoCurrentRecord, L"No current record.");
+    switch (m_state) {
+        case State::AfterLast: SettleBackward(static_cast<ptrdiff_t>(Count()) - 1); break;
+        case State::OnRow:
+        case State::OnDeleted: SettleBackward(static_cast<ptrdiff_t>(m_idx) - 1); break;
+        case State::BeforeFirst: break;
+    }
+}
+
+bool Cursor::FindRow(Find how, const std::wstring& criterion) {
+    std::lock_guard<std::recursive_mutex> g(m_conn->Mutex());
+    Reposition();
+    if (m_snapshot) Raise(kErrNotSupported, L"Find is not supported on a read-only query result.");
+    SqlPart crit = ParseCriterion(criterion, m_table);
+    const ptrdiff_t n = static_cast<ptrdiff_t>(m_keys.size());
+    ptrdiff_t start = 0;
+    int step = 1;
+    switch (how) {
+        case Find::First: start = 0; break;
+        case Find::Last: start = n - 1; step = -1; break;
+        case Find::Next:
+            start = m_state == State::BeforeFirst ? 0
+                    : m_state == State::OnRow     ? static_cast<ptrdiff_t>(m_idx) + 1
+                    : m_state == State::OnDeleted ? static_cast<ptrdiff_t>(m_idx)
+                                                  : n;
+            break;
+        case Find::Prev:
+            start = m_state == State::AfterLast ? n - 1
+                    : m_state == State::BeforeFirst ? -1
+                                                    : static_cast<ptrdiff_t>(m_idx) - 1;
+            step = -1;
+            break;
+    }
+    if (start < 0 || start >= n) return false;
+    // The row next in line is often the one wanted (the pools take their first row).
+    {
+        Stmt s = m_conn->Prepare("SELECT 1 FROM " + m_qTable + " WHERE _rowid_=? AND (" + crit.sql + ")");
+        s.Bind(1, Value::MakeInt(m_keys[start]));
+        s.BindAll(crit.binds, 2);
+        if (s.Step()) {
+            m_idx = static_cast<size_t>(start);
+            m_state = State::OnRow;
+            return true;
+        }
+    }
+    std::unordered_set<int64_t> match;
+    {
+        Stmt s = m_conn->Prepare("SELECT _rowid_ FROM " + m_qTable + " WHERE (" + crit.sql + ")");
+        s.BindAll(crit.binds);
+        while (s.Step()) match.insert(s.ColumnInt(0));
+    }
+    if (match.empty()) return false;
+    for (ptrdiff_t i = start; i >= 0 && i < n; i += step) {
+        if (match.count(m_keys[i])) {
+            m_idx = static_cast<size_t>(i);
+            m_state = State::OnRow;
+            return true;
+        }
+    }
+    return false;
+}
+
+int Cursor::FieldIndex(const std::wstring& field) const {
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (EqualNoCase(m_fields[i].name, field)) return static_cast<int>(i);
+    Raise(kErrItemNotFound, L"Item not found in this collection: the field '" + field + L"'.");
+}
+
+void Cursor::NeedCurrent() const {
+    m_conn->CheckOpen();
+    if (m_state == State::OnDeleted) Raise(kErrRecordDeleted, L"The record is deleted.");
+    if (m_state != State::OnRow || Count() == 0) Raise(kErrNoCurrentRecord, L"No current record.");
+}
+
+Value Cursor::Get(const std::wstring& field) { return Get(FieldIndex(field)); }
+
+Value Cursor::Get(int index) {
+    std::lock_guard<std::recursive_mutex> g(m_conn->Mutex());
+    if (index < 0 || index >= static_cast<int>(m_fields.size()))
+        Raise(kErrItemNotFound, L"Item not found in this collection.");
+    if (m_mode != Mode::None) {
+        auto it = m_buffer.find(index);
+        if (it != m_buffer.end()) return it->second;
+        if (m_mode == Mode::Add) return Value();
+    }
+    NeedCurrent();
+    if (m_snapshot) return m_rows[m_idx][index];
+    Stmt s = m_conn->Prepare("SELECT " + QuoteIdent(m_fields[index].name) + " FROM " + m_qTable + " WHERE _rowid_=?");
+    s.Bind(1, Value::MakeInt(m_keys[m_idx]));
+    if (!s.Step()) Raise(kErrRecordDeleted, L"The record is deleted.");
+    return s.Column(0);
+}
+
+void Cursor::Set(const std::wstring& field, const Value& v) {
+    std::lock_guard<std::recursive_mutex> g(m_conn->Mutex());
+    m_conn->CheckOpen();
+    int idx = FieldIndex(field);
+    if (m_mode == Mode::None) Raise(kErrUpdateWithoutEdit, L"Update or CancelUpdate without AddNew or Edit.");
+    m_buffer[idx] = ConvertForField(m_fields[idx], v);
+}
+
+void Cursor::AddNew() {
+    std::lock_guard<std::recursive_mutex> g(m_conn->Mutex());
+    m_conn->CheckOpen();
+    if (m_snapshot || m_conn->ReadOnly()) Raise(kErrReadOnly, L"Cannot update: the object is read-only.");
+    m_buffer.clear();
+    m_mode = Mode::Add;
+}
+
+void Cursor::Edit() {
+    std::lock_guard<std::recursive_mutex> g(m_conn->Mutex());
+    m_conn->CheckOpen();
+    if (m_snapshot || m_conn->ReadOnly()) Raise(kErrReadOnly, L"Cannot update: the object is read-only.");
+    m_mode = Mode::None;
+    m_buffer.clear();
+    NeedCurrent();
+    if (!Exists(m_keys[m_idx])) Raise(kErrRecordDeleted, L"The record is deleted.");
+    m_editRow = m_keys[m_idx];
+    m_mode = Mode::Edit;
+}
+
+void Cursor::Update() {
+    std::lock_guard<std::recursive_mutex> g(m_conn->Mutex());
+    m_conn->CheckOpen();
+    if (m_mode == Mode::None) Raise(kErrUpdateWithoutEdit, L"Update or CancelUpdate without AddNew or Edit.");
+    std::vector<Value> binds;
+    if (m_mode == Mode::Add) {
+        std::string cols, qs;
+        for (auto& [i, v] : m_buffer) {
+            cols += (cols.empty() ? "" : ", ") + QuoteIdent(m_fields[i].name);
+            qs += qs.empty() ? "?" : ", ?";
+            binds.push_back(v);
+        }
+        std::string sql = cols.empty() ? "INSERT INTO " + m_qTable + " DEFAULT VALUES"
+                                       : "INSERT INTO " + m_qTable + " (" + cols + ") VALUES (" + qs + ")";
+        Stmt s = m_conn->Prepare(sql);
+        s.BindAll(binds);
+        s.Step();
+        m_keys.push_back(m_conn->LastRowid());
+        // A cursor that stood after its last row stays there.
+        if (m_state == State::AfterLast) m_idx = m_keys.size();
+    } else {
+        if (!m_buffer.empty()) {
+            std::string sets;
+            for (auto& [i, v] : m_buffer) {
+                sets += (sets.empty() ? "" : ", ") + QuoteIdent(m_fields[i].name) + "=?";
+                binds.push_back(v);
+            }
+            Stmt s = m_conn->Prepare("UPDATE " + m_qTable + " SET " + sets + " WHERE _rowid_=?");
+            s.BindAll(binds);
+            s.Bind(static_cast<int>(binds.size()) + 1, Value::MakeInt(m_editRow));
+            s.Step();
+            if (m_conn->Changes() == 0) Raise(kErrRecordDeleted, L"The record is deleted.");
+        }
+    }
+    m_mode = Mode::None;
+    m_buffer.clear();
+}
+
+void Cursor::Delete() {
+    std::lock_guard<std::recursive_mutex> g(m_conn->Mutex());
+    m_conn->CheckOpen();
+    if (m_snapshot || m_conn->ReadOnly()) Raise(kErrReadOnly, L"Cannot update: the object is read-only.");
+    m_mode = Mode::None;
+    m_buffer.clear();
+    NeedCurrent();
+    int64_t row = m_keys[m_idx];
+    m_keys.erase(m_keys.begin() + m_idx);
+    m_state = State::OnDeleted;
+    Stmt s = m_conn->Prepare("DELETE FROM " + m_qTable + " WHERE _rowid_=?");
+    s.Bind(1, Value::MakeInt(row));
+    s.Step();
+    if (m_conn->Changes() == 0) Raise(kErrRecordDeleted, L"The record is deleted.");
+}
+
+long Cursor::RecordCount() {
+    std::lock_guard<std::recursive_mutex> g(m_conn->Mutex());
+    m_conn->CheckOpen();
+    if (m_snapshot) return static_cast<long>(m_rows.size());
+    // Drop rows that other cursors deleted, keeping the position on its row.
+    std::unordered_set<int64_t> live;
+    {
+        Stmt s = m_conn->Prepare("SELECT _rowid_ FROM " + m_qTable);
+        while (s.Step()) live.insert(s.ColumnInt(0));
+    }
+    std::vector<int64_t> kept;
+    kept.reserve(m_keys.size());
+    size_t newIdx = 0;
+    for (size_t i = 0; i < m_keys.size(); ++i) {
+        if (i == m_idx) {
+            newIdx = kept.size();
+            if (m_state == State::OnRow && !live.count(m_keys[i])) m_state = State::OnDeleted;
+        }
+        if (live.count(m_keys[i])) kept.push_back(m_keys[i]);
+    }
+    if (m_idx >= m_keys.size()) newIdx = kept.size();
+    m_keys.swap(kept);
+    m_idx = newIdx;
+    if ((m_state == State::OnRow || m_state == State::OnDeleted) && m_keys.empty()) m_state = State::AfterLast;
+    return static_cast<long>(m_keys.size());
+}
+
+}  // namespace dao::detail

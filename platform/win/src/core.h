@@ -1,0 +1,149 @@
+// Internal structures shared by the queue, window, sync and remote parts.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <win/message.h>
+#include <win/types.h>
+
+namespace nkdm::internal {
+
+using Clock = std::chrono::steady_clock;
+
+struct ThreadQueue;
+
+// ---- kernel objects ----
+// State of every in-process waitable object is guarded by SyncMutex().
+struct KObject {
+    enum Kind { Event, Semaphore, Mutex, Thread, File, Find, NamedSemaphore };
+    explicit KObject(Kind k) : kind(k) {}
+    virtual ~KObject() = default;
+    const Kind kind;
+    // Under SyncMutex():
+    virtual bool Signaled(DWORD tid) const { return false; }
+    virtual void Acquire(DWORD tid) {}
+    std::vector<ThreadQueue*> waiters;
+};
+
+std::mutex& SyncMutex();
+// Wakes every thread waiting on the object. Call with SyncMutex() held.
+void WakeWaiters(KObject* o);
+
+// Named semaphores are polled (other processes cannot wake our waiters).
+bool NamedSemaphoreTryAcquire(KObject* o);
+void NamedSemaphoreGiveBack(KObject* o);
+
+HANDLE AddHandle(std::shared_ptr<KObject> o);
+std::shared_ptr<KObject> GetHandleObject(HANDLE h);
+bool RemoveHandle(HANDLE h);
+
+// ---- thread queues ----
+struct SentMsg {
+    MSG msg{};
+    std::shared_ptr<ThreadQueue> sender;   // null: nobody waits (SendNotifyMessage)
+    LRESULT result = 0;
+    bool done = false;                     // under sender->mx
+    bool failed = false;                   // under sender->mx
+    std::vector<BYTE> copyData;            // WM_COPYDATA: the data, copied
+    COPYDATASTRUCT cds{};
+    bool hasCopyData = false;
+};
+
+struct TimerEntry {
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    DWORD interval = 0;
+    Clock::time_point due;
+    TIMERPROC proc = nullptr;
+    bool hookNotified = false;
+};
+
+struct ThreadQueue {
+    explicit ThreadQueue(DWORD t) : tid(t) {}
+    const DWORD tid;
+    std::mutex mx;
+    std::condition_variable cv;
+    bool wake = false;     // something changed since the owner last looked
+    bool alive = true;
+    std::deque<MSG> posted;
+    std::deque<std::shared_ptr<SentMsg>> sent;
+    bool quitPending = false;
+    int quitCode = 0;
+    std::vector<TimerEntry> timers;
+    UINT_PTR nextThreadTimerId = 1;
+    DWORD arrived = 0;      // QS_* bits since the last GetQueueStatus
+
+    std::shared_mutex hookMx;
+    std::atomic<bool> hasHook{false};
+    THREADWAKEHOOK hook = nullptr;
+    void* hookCtx = nullptr;
+
+    // Call with mx held.
+    void Signal() { wake = true; cv.notify_all(); }
+    bool HasInputLocked(Clock::time_point now) const;
+    Clock::time_point NextDueLocked() const;   // max() when no timer
+};
+
+const std::shared_ptr<ThreadQueue>& CurrentQueue();
+std::shared_ptr<ThreadQueue> FindQueue(DWORD tid);
+void CallWakeHook(ThreadQueue* q);
+// Called with nothing locked.
+void KickTimerService();
+// Ends a queue: fails pending sends, drops posts, forgets its windows.
+void ShutdownQueue(const std::shared_ptr<ThreadQueue>& q);
+
+// Posts to a queue; false when it has ended.
+bool PostToQueue(const std::shared_ptr<ThreadQueue>& q, const MSG& m);
+// Sends across threads; timeoutMs INFINITE for none. ok false on failure/time-out.
+LRESULT SendToQueue(const std::shared_ptr<ThreadQueue>& q, const MSG& m, DWORD timeoutMs, bool wait, bool& ok);
+
+// Waits for handles and/or queue input. Returns WAIT_* codes like the API.
+DWORD WaitCore(DWORD n, const HANDLE* handles, bool waitAll, DWORD ms, bool queueInput);
+
+struct RemoteRef { DWORD pid = 0; uint64_t value = 0; };
+
+// ---- windows (window.cpp) ----
+// Owner thread's queue of a local live window; null otherwise.
+std::shared_ptr<ThreadQueue> WindowQueue(HWND h, DWORD* tid = nullptr);
+bool IsLocalWindowOfThread(HWND h, DWORD tid);
+// One look-up for posting and sending: 0 no such window, 1 local (q, tid set),
+// 2 remote (rr set).
+int LookupTarget(HWND h, std::shared_ptr<ThreadQueue>& q, DWORD& tid, RemoteRef& rr);
+// The procedure of a live local window owned by tid (proc may be NULL: DefWindowProc).
+bool ProcOfOwnWindow(HWND h, DWORD tid, WNDPROC& proc);
+bool IsDescendantOrSelf(HWND filter, HWND h);
+// Calls the window procedure on the current thread (must be the owner).
+LRESULT CallProc(HWND h, UINT msg, WPARAM w, LPARAM l);
+void ForgetThreadWindows(DWORD tid);
+void KillWindowTimersImpl(const std::shared_ptr<ThreadQueue>& q, HWND h);
+// Thread start support (queue.cpp)
+std::shared_ptr<ThreadQueue> CreateQueueForNewThread();
+void AdoptQueue(const std::shared_ptr<ThreadQueue>& q);
+void EndCurrentQueue();
+
+// Remote windows (remote.cpp)
+bool GetRemoteRef(HWND h, RemoteRef& r);
+HWND ProxyForRemote(DWORD pid, uint64_t value);
+bool RemoteSend(const RemoteRef& r, UINT msg, WPARAM w, LPARAM l, DWORD timeoutMs, LRESULT& result);
+bool RemotePost(const RemoteRef& r, UINT msg, WPARAM w, LPARAM l);
+bool RemoteIsWindow(const RemoteRef& r);
+bool RemoteGetText(const RemoteRef& r, std::wstring& text);
+void EnsureRemoteServer();
+// Local lookups used by the server.
+HWND FindLocalTopLevel(const wchar_t* cls, const wchar_t* title);
+HWND FindLocalTopLevelByProp(const wchar_t* prop);
+
+// The per-user runtime folder (0700), created on demand; "" when unusable.
+std::string RuntimeDir();
+
+}  // namespace nkdm::internal

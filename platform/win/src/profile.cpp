@@ -1,0 +1,555 @@
+// The private-profile (INI) engine.
+#include <win/cstring.h>
+#include <win/profile.h>
+#include <win/system.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cwctype>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "internal.h"
+
+using namespace nkdm::internal;
+
+namespace {
+
+enum class Enc { Utf8, Utf8Bom, Utf16Le };
+
+struct Line {
+    std::wstring text;
+    std::string eol;   // "\n", "\r\n" or "" (last line without one)
+};
+
+struct Key {
+    std::wstring fold;
+    size_t line;
+};
+
+struct Section {
+    std::wstring name, fold;
+    size_t header;               // line of "[name]"
+    size_t end;                  // first line after the section
+    std::vector<Key> keys;       // in order
+};
+
+struct Doc {
+    Enc enc = Enc::Utf8;
+    std::vector<Line> lines;
+    std::vector<Section> sections;
+
+    void Index();
+    const Section* Find(const std::wstring& fold) const {
+        for (auto& s : sections)
+            if (s.fold == fold) return &s;
+        return nullptr;
+    }
+};
+
+const wchar_t kBlanks[] = L" \t";
+
+std::wstring Trim(const std::wstring& s) {
+    size_t a = s.find_first_not_of(kBlanks);
+    if (a == std::wstring::npos) return L"";
+    size_t b = s.find_last_not_of(kBlanks);
+    return s.substr(a, b - a + 1);
+}
+
+std::wstring Fold(const std::wstring& s) {
+    std::wstring r(s);
+    for (auto& c : r) c = static_cast<wchar_t>(towlower(c));
+    return r;
+}
+
+enum class Kind { Blank, Comment, Header, KeyLine };
+
+Kind Classify(const std::wstring& t) {
+    if (t.empty()) return Kind::Blank;
+    if (t[0] == L';') return Kind::Comment;
+    if (t[0] == L'[') return Kind::Header;
+    return Kind::KeyLine;
+}
+
+std::wstring HeaderName(const std::wstring& t) {
+    size_t close = t.find(L']');
+    return Trim(t.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1));
+}
+
+void SplitKey(const std::wstring& t, std::wstring& key, std::wstring& value, bool& hasEq) {
+    size_t eq = t.find(L'=');
+    hasEq = eq != std::wstring::npos;
+    key = Trim(hasEq ? t.substr(0, eq) : t);
+    value = hasEq ? Trim(t.substr(eq + 1)) : L"";
+}
+
+void Doc::Index() {
+    sections.clear();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::wstring t = Trim(lines[i].text);
+        switch (Classify(t)) {
+        case Kind::Header: {
+            if (!sections.empty()) sections.back().end = i;
+            Section s;
+            s.name = HeaderName(t);
+            s.fold = Fold(s.name);
+            s.header = i;
+            s.end = lines.size();
+            sections.push_back(std::move(s));
+            break;
+        }
+        case Kind::KeyLine:
+            if (!sections.empty()) {
+                std::wstring k, v;
+                bool eq;
+                SplitKey(t, k, v, eq);
+                if (!k.empty()) sections.back().keys.push_back({Fold(k), i});
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (!sections.empty()) sections.back().end = lines.size();
+}
+
+// ---- bytes <-> lines ----
+
+Doc Parse(const std::string& bytes) {
+    Doc d;
+    std::wstring text;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        d.enc = Enc::Utf16Le;
+        std::u16string u;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            u += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        text = nkdm::Utf16ToWide(u);
+    } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        d.enc = Enc::Utf8Bom;
+        text = Utf8ToWideEscaped(std::string_view(bytes).substr(3));
+    } else {
+        text = Utf8ToWideEscaped(bytes);
+    }
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t nl = text.find(L'\n', pos);
+        Line l;
+        if (nl == std::wstring::npos) {
+            l.text = text.substr(pos);
+            pos = text.size();
+        } else {
+            l.text = text.substr(pos, nl - pos);
+            l.eol = "\n";
+            pos = nl + 1;
+        }
+        if (!l.text.empty() && l.text.back() == L'\r') {
+            l.text.pop_back();
+            l.eol = l.eol.empty() ? "\r" : "\r\n";
+        }
+        d.lines.push_back(std::move(l));
+    }
+    d.Index();
+    return d;
+}
+
+std::string Serialise(const Doc& d) {
+    std::wstring text;
+    for (auto& l : d.lines) {
+        text += l.text;
+        for (char c : l.eol) text += static_cast<wchar_t>(c);
+    }
+    if (d.enc == Enc::Utf16Le) {
+        std::string out = "\xFF\xFE";
+        for (char16_t u : nkdm::WideToUtf16(text)) {
+            out += static_cast<char>(u & 0xFF);
+            out += static_cast<char>(u >> 8);
+        }
+        return out;
+    }
+    std::string out = WideToUtf8Escaped(text);
+    if (d.enc == Enc::Utf8Bom) out.insert(0, "\xEF\xBB\xBF");
+    return out;
+}
+
+// ---- reading with a cache that follows the disk ----
+
+struct Identity {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    struct timespec mtime{}, ctime{};
+    bool operator==(const Identity& o) const {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+Identity IdOf(const struct stat& st) {
+    Identity i;
+    i.dev = st.st_dev;
+    i.ino = st.st_ino;
+    i.size = st.st_size;
+    i.mtime = st.st_mtim;
+    i.ctime = st.st_ctim;
+    return i;
+}
+
+struct Cached {
+    Identity id;
+    std::shared_ptr<const Doc> doc;
+};
+
+struct Cache {
+    std::mutex mx;
+    std::map<std::string, Cached> map;
+};
+Cache& TheCache() { static auto* c = new Cache; return *c; }
+
+bool ReadFd(int fd, std::string& out) {
+    char buf[65536];
+    for (;;) {
+        ssize_t r = read(fd, buf, sizeof buf);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return false;
+        if (r == 0) return true;
+        out.append(buf, static_cast<size_t>(r));
+    }
+}
+
+// The file as it is on disk now; null when it does not exist or cannot be read.
+std::shared_ptr<const Doc> Load(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    auto& c = TheCache();
+    {
+        std::lock_guard<std::mutex> lk(c.mx);
+        auto it = c.map.find(path);
+        if (it != c.map.end() && it->second.id == IdOf(st)) return it->second.doc;
+    }
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    std::string bytes;
+    struct stat fst;
+    bool ok = fstat(fd, &fst) == 0 && ReadFd(fd, bytes);
+    close(fd);
+    if (!ok) return nullptr;
+    auto doc = std::make_shared<const Doc>(Parse(bytes));
+    // Only a file whose identity did not change while it was read is cached.
+    if (static_cast<off_t>(bytes.size()) == fst.st_size) {
+        std::lock_guard<std::mutex> lk(c.mx);
+        if (c.map.size() > 64) c.map.clear();
+        c.map[path] = Cached{IdOf(fst), doc};
+    }
+    return doc;
+}
+
+// ---- buffers ----
+
+DWORD CopyValue(const std::wstring& v, LPTSTR buf, DWORD n) {
+    if (!buf || n == 0) return 0;
+    size_t k = std::min<size_t>(v.size(), n - 1);
+    std::copy(v.begin(), v.begin() + k, buf);
+    buf[k] = 0;
+    return static_cast<DWORD>(k);
+}
+
+DWORD CopyList(const std::vector<std::wstring>& items, LPTSTR buf, DWORD n) {
+    if (!buf || n == 0) return 0;
+    std::wstring all;
+    for (auto& s : items) { all += s; all += L'\0'; }
+    if (all.size() + 1 <= n) {
+        std::copy(all.begin(), all.end(), buf);
+        buf[all.size()] = 0;
+        if (all.empty()) { if (n > 1) buf[1] = 0; return 0; }
+        return static_cast<DWORD>(all.size());
+    }
+    if (n == 1) { buf[0] = 0; return 0; }
+    // Cut: n-2 characters and two NULs.
+    std::copy(all.begin(), all.begin() + (n - 2), buf);
+    buf[n - 2] = 0;
+    buf[n - 1] = 0;
+    return n - 2;
+}
+
+std::wstring Unquote(std::wstring v) {
+    if (v.size() >= 2 && (v[0] == L'"' || v[0] == L'\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
+    return v;
+}
+
+bool LookUp(const Doc* d, LPCTSTR section, LPCTSTR key, std::wstring& value) {
+    if (!d) return false;
+    const Section* s = d->Find(Fold(Trim(section)));
+    if (!s) return false;
+    std::wstring kf = Fold(Trim(key));
+    for (auto& k : s->keys) {
+        if (k.fold != kf) continue;
+        std::wstring name, v;
+        bool eq;
+        SplitKey(Trim(d->lines[k.line].text), name, v, eq);
+        value = Unquote(v);
+        return true;
+    }
+    return false;
+}
+
+// ---- writing ----
+
+struct FileLock {
+    int fd = -1;
+    explicit FileLock(const std::string& path) {
+        size_t k = path.rfind('/');
+        std::string dir = k == std::string::npos ? "." : path.substr(0, k);
+        std::string name = k == std::string::npos ? path : path.substr(k + 1);
+        std::string lp = (k == std::string::npos ? std::string() : dir + "/") + "." + name + ".lock";
+        fd = open(lp.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd >= 0) while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {}
+    }
+    ~FileLock() { if (fd >= 0) close(fd); }
+};
+
+std::string Eol(const Doc& d) {
+    for (auto& l : d.lines)
+        if (!l.eol.empty()) return l.eol == "\r" ? "\r\n" : l.eol;
+    return "\n";
+}
+
+bool WriteAtomically(const std::string& path, const std::string& bytes, mode_t mode) {
+    size_t k = path.rfind('/');
+    std::string dir = k == std::string::npos ? "." : path.substr(0, k);
+    std::string name = k == std::string::npos ? path : path.substr(k + 1);
+    static std::atomic<unsigned> counter{0};
+    std::string tmp = dir + "/." + name + "." + std::to_string(getpid()) + "." + std::to_string(counter++) + ".tmp";
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) { SetLastErrorFromErrno(errno); return false; }
+    size_t off = 0;
+    bool ok = true;
+    while (off < bytes.size()) {
+        ssize_t w = write(fd, bytes.data() + off, bytes.size() - off);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) { ok = false; break; }
+        off += static_cast<size_t>(w);
+    }
+    int e = errno;
+    if (ok) ok = fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    if (close(fd) != 0) ok = false;
+    if (ok && rename(tmp.c_str(), path.c_str()) != 0) { e = errno; ok = false; }
+    if (!ok) {
+        unlink(tmp.c_str());
+        SetLastErrorFromErrno(e ? e : EIO);
+    }
+    return ok;
+}
+
+// Applies a change to the file under its lock. change returns false when
+// nothing needs writing.
+template <class F> BOOL Modify(LPCTSTR file, F change) {
+    if (!file) { SetLastError(ERROR_INVALID_PARAMETER); return FALSE; }
+    std::string path = PathToUtf8(file);
+    FileLock lock(path);
+    if (lock.fd < 0) { SetLastErrorFromErrno(errno); return FALSE; }
+    struct stat st;
+    bool exists = stat(path.c_str(), &st) == 0;
+    // Read-only is the owner's write bit, as the attribute shows it (also for root).
+    if (exists && (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR) || access(path.c_str(), W_OK) != 0)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    Doc d;
+    if (exists) {
+        auto cur = Load(path);
+        if (!cur) { SetLastError(ERROR_READ_FAULT); return FALSE; }
+        d = *cur;
+    }
+    if (!change(d)) return TRUE;
+    mode_t mode;
+    if (exists) mode = st.st_mode & 07777;
+    else {
+        mode_t um = umask(0);
+        umask(um);
+        mode = 0666 & ~um;
+    }
+    return WriteAtomically(path, Serialise(d), mode) ? TRUE : FALSE;
+}
+
+void EnsureLastEol(Doc& d, const std::string& eol) {
+    if (!d.lines.empty() && d.lines.back().eol.empty()) d.lines.back().eol = eol;
+}
+
+bool DeleteSection(Doc& d, const std::wstring& fold) {
+    bool changed = false;
+    for (;;) {
+        const Section* s = d.Find(fold);
+        if (!s) break;
+        d.lines.erase(d.lines.begin() + s->header, d.lines.begin() + s->end);
+        d.Index();
+        changed = true;
+    }
+    return changed;
+}
+
+bool DeleteKey(Doc& d, const std::wstring& sf, const std::wstring& kf) {
+    const Section* s = d.Find(sf);
+    if (!s) return false;
+    std::vector<size_t> doomed;
+    for (auto& k : s->keys)
+        if (k.fold == kf) doomed.push_back(k.line);
+    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) d.lines.erase(d.lines.begin() + *it);
+    d.Index();
+    return !doomed.empty();
+}
+
+// Where new lines of a section go: after its last key line, else after its header.
+size_t InsertPoint(const Section& s) { return s.keys.empty() ? s.header + 1 : s.keys.back().line + 1; }
+
+void AppendSection(Doc& d, const std::wstring& name, std::vector<std::wstring> body, const std::string& eol) {
+    EnsureLastEol(d, eol);
+    d.lines.push_back({L"[" + name + L"]", eol});
+    for (auto& b : body) d.lines.push_back({b, eol});
+    d.Index();
+}
+
+}  // namespace
+
+DWORD GetPrivateProfileString(LPCTSTR section, LPCTSTR key, LPCTSTR def, LPTSTR buf, DWORD n, LPCTSTR file) {
+    if (!buf || n == 0) return 0;
+    auto doc = file ? Load(PathToUtf8(file)) : nullptr;
+    if (!section) {
+        std::vector<std::wstring> names;
+        std::vector<std::wstring> seen;
+        if (doc)
+            for (auto& s : doc->sections)
+                if (std::find(seen.begin(), seen.end(), s.fold) == seen.end()) {
+                    seen.push_back(s.fold);
+                    names.push_back(s.name);
+                }
+        return CopyList(names, buf, n);
+    }
+    if (!key) {
+        std::vector<std::wstring> keys, seen;
+        const Section* s = doc ? doc->Find(Fold(Trim(section))) : nullptr;
+        if (s)
+            for (auto& k : s->keys)
+                if (std::find(seen.begin(), seen.end(), k.fold) == seen.end()) {
+                    seen.push_back(k.fold);
+                    std::wstring name, v;
+                    bool eq;
+                    SplitKey(Trim(doc->lines[k.line].text), name, v, eq);
+                    keys.push_back(name);
+                }
+        return CopyList(keys, buf, n);
+    }
+    std::wstring value;
+    if (LookUp(doc.get(), section, key, value)) return CopyValue(value, buf, n);
+    std::wstring d = def ? def : L"";
+    size_t e = d.find_last_not_of(kBlanks);
+    d = e == std::wstring::npos ? L"" : d.substr(0, e + 1);
+    return CopyValue(d, buf, n);
+}
+
+UINT GetPrivateProfileInt(LPCTSTR section, LPCTSTR key, INT def, LPCTSTR file) {
+    if (!section || !key || !file) return static_cast<UINT>(def);
+    auto doc = Load(PathToUtf8(file));
+    std::wstring v;
+    if (!LookUp(doc.get(), section, key, v)) return static_cast<UINT>(def);
+    size_t i = 0;
+    while (i < v.size() && (v[i] == L' ' || v[i] == L'\t')) ++i;
+    bool neg = false;
+    if (i < v.size() && (v[i] == L'-' || v[i] == L'+')) neg = v[i++] == L'-';
+    long long r = 0;
+    while (i < v.size() && v[i] >= L'0' && v[i] <= L'9') {
+        r = r * 10 + (v[i++] - L'0');
+        if (r > 0xFFFFFFFFLL) r = 0xFFFFFFFFLL;
+    }
+    return static_cast<UINT>(neg ? -r : r);
+}
+
+DWORD GetPrivateProfileSection(LPCTSTR section, LPTSTR buf, DWORD n, LPCTSTR file) {
+    if (!buf || n == 0) return 0;
+    auto doc = section && file ? Load(PathToUtf8(file)) : nullptr;
+    std::vector<std::wstring> lines;
+    const Section* s = doc ? doc->Find(Fold(Trim(section))) : nullptr;
+    if (s)
+        for (size_t i = s->header + 1; i < s->end; ++i) {
+            std::wstring t = Trim(doc->lines[i].text);
+            if (Classify(t) == Kind::KeyLine) lines.push_back(t);
+        }
+    return CopyList(lines, buf, n);
+}
+
+DWORD GetPrivateProfileSectionNames(LPTSTR buf, DWORD n, LPCTSTR file) {
+    return GetPrivateProfileString(nullptr, nullptr, nullptr, buf, n, file);
+}
+
+BOOL WritePrivateProfileString(LPCTSTR section, LPCTSTR key, LPCTSTR value, LPCTSTR file) {
+    if (!section) {
+        // Nothing to write; the original flushes its cache here.
+        if (!key && !value) return TRUE;
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!file) { SetLastError(ERROR_INVALID_PARAMETER); return FALSE; }
+    std::wstring sname = Trim(section), sf = Fold(sname);
+    if (!key) return Modify(file, [&](Doc& d) { return DeleteSection(d, sf); });
+    std::wstring kname = Trim(key), kf = Fold(kname);
+    if (!value) return Modify(file, [&](Doc& d) { return DeleteKey(d, sf, kf); });
+    std::wstring line = kname + L"=" + value;
+    // A value cannot span lines.
+    for (auto& c : line)
+        if (c == L'\n' || c == L'\r') c = L' ';
+    return Modify(file, [&](Doc& d) {
+        std::string eol = Eol(d);
+        const Section* s = d.Find(sf);
+        if (!s) {
+            AppendSection(d, sname, {line}, eol);
+            return true;
+        }
+        for (auto& k : s->keys) {
+            if (k.fold != kf) continue;
+            if (d.lines[k.line].text == line) return false;
+            d.lines[k.line].text = line;
+            d.Index();
+            return true;
+        }
+        size_t at = InsertPoint(*s);
+        if (at > 0 && at - 1 < d.lines.size() && d.lines[at - 1].eol.empty()) d.lines[at - 1].eol = eol;
+        d.lines.insert(d.lines.begin() + at, Line{line, eol});
+        d.Index();
+        return true;
+    });
+}
+
+BOOL WritePrivateProfileSection(LPCTSTR section, LPCTSTR list, LPCTSTR file) {
+    if (!section || !file) { SetLastError(ERROR_INVALID_PARAMETER); return FALSE; }
+    std::wstring sname = Trim(section), sf = Fold(sname);
+    if (!list) return Modify(file, [&](Doc& d) { return DeleteSection(d, sf); });
+    std::vector<std::wstring> body;
+    for (const wchar_t* p = list; *p; p += wcslen(p) + 1) body.push_back(p);
+    return Modify(file, [&](Doc& d) {
+        std::string eol = Eol(d);
+        const Section* s = d.Find(sf);
+        if (!s) {
+            AppendSection(d, sname, body, eol);
+            return true;
+        }
+        // Replace the section's key lines and comments; blank lines before the next section stay.
+        size_t from = s->header + 1, to = s->end;
+        while (to > from && Trim(d.lines[to - 1].text).empty()) --to;
+        size_t header = s->header;
+        if (d.lines[header].eol.empty()) d.lines[header].eol = eol;
+        d.lines.erase(d.lines.begin() + from, d.lines.begin() + to);
+        std::vector<Line> nl;
+        for (auto& b : body) nl.push_back({b, eol});
+        d.lines.insert(d.lines.begin() + from, nl.begin(), nl.end());
+        d.Index();
+        return true;
+    });
+}

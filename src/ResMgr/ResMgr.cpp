@@ -1,0 +1,275 @@
+#include "ResMgr/ResMgr.h"
+
+#include "common/SysInfo.h"
+#include "util/WriteLog.h"
+
+#include <algorithm>
+
+namespace {
+
+CString AppFile(LPCTSTR name) { return CSysInfo::GetAppDir() + name; }
+
+}  // namespace
+
+CResMgr* CResMgr::Instance()
+{
+    static CResMgr instance;
+    return &instance;
+}
+
+CResMgr::CResMgr()
+    : m_textFile(AppFile(_T("sysrest.dat"))),
+      m_imageFile(AppFile(_T("sysresd.dat"))),
+      m_productFile(AppFile(_T("sysrest.dat")))
+{
+}
+
+CResMgr::~CResMgr()
+{
+    ReleaseImages();
+    m_texts.clear();
+}
+
+void CResMgr::ReleaseImages()
+{
+    for (auto& [id, image] : m_images)
+        FreeImage(image.handle, image.type);
+    m_images.clear();
+}
+
+UINT CResMgr::Init()
+{
+    if (!m_textFile.IsValid() || !m_imageFile.IsValid() || !m_productFile.IsValid())
+        return kInitGuardFailed;
+    {
+        CCRCIniFile cardInfo(AppFile(_T("DataCardInfo.ini")));
+        if (!cardInfo.IsValid())
+            return kInitGuardFailed;
+        CCRCIniFile sysConfig(AppFile(_T("SysConfig.dat")));
+        if (!sysConfig.IsValid())
+            return kInitGuardFailed;
+
+        CString version;
+        sysConfig.GetString(version, QVIDS_PRODUCT_VERSION, _T("VALUE"), _T(""));
+        m_texts[QVIDS_PRODUCT_VERSION] = version;
+        CString language;
+        m_textFile.GetString(language, QVIDS_LANGUAGE, _T("VALUE"), _T(""));
+        m_texts[QVIDS_LANGUAGE] = language;
+    }
+    if (!LoadBitmaps())
+        return kInitImageMissing;
+    return kInitOk;
+}
+
+BOOL CResMgr::LoadBitmaps()
+{
+    CString file;
+    m_imageFile.GetPath(file);
+    // Every section counts: the list is not cut at a fixed size.
+    for (const CString& name : CIniFile::ReadSectionNames(file)) {
+        CString path;
+        GetResPath(path, name);
+        if (!CSysInfo::IsFileExist(path)) {
+            CString msg = path + _T(" - file does not exist.");
+            WriteLog(0, 0, &msg, __FILE__, __LINE__);
+            return FALSE;
+        }
+        CString kind = path;
+        kind.MakeUpper();
+        kind.TrimRight();
+        const CString suffix = kind.Right(3);
+        UINT type;
+        if (suffix == _T("BMP"))
+            type = IMAGE_BITMAP;
+        else if (suffix == _T("ICO"))
+            type = IMAGE_ICON;
+        else
+            continue;
+        HANDLE handle = LoadImageFromFile(path, type);
+        if (handle == nullptr)
+            continue;
+        auto old = m_images.find(name);
+        if (old != m_images.end())
+            FreeImage(old->second.handle, old->second.type);
+        m_images[name] = Image{handle, type};
+    }
+    return TRUE;
+}
+
+CString CResMgr::RawValue(const CString& key) const
+{
+    CString value;
+    m_textFile.GetString(value, key, _T("VALUE"), _T(""));
+    return value;
+}
+
+CString& CResMgr::GetString(CString& out, LPCTSTR id)
+{
+    std::vector<CString> chain;
+    return GetStringChain(out, id, chain);
+}
+
+CString& CResMgr::GetStringChain(CString& out, LPCTSTR id, std::vector<CString>& chain)
+{
+    if (id == nullptr) {
+        out.Empty();
+        return out;
+    }
+    const auto cached = m_texts.find(id);
+    if (cached != m_texts.end()) {
+        out = cached->second;
+        return out;
+    }
+    CString value = RawValue(id);
+    value.Replace(_T("\\r"), _T("\r"));
+    value.Replace(_T("\\n"), _T("\n"));
+    CString format;
+    m_textFile.GetString(format, id, _T("FORMAT"), _T(""));
+    chain.push_back(id);
+    CString result;
+    ResolveChain(result, value, format, chain);
+    chain.pop_back();
+    out = result;
+    return out;
+}
+
+CString& CResMgr::ResolveFormat(CString& out, const CString& value, const CString& format)
+{
+    std::vector<CString> chain;
+    return ResolveChain(out, value, format, chain);
+}
+
+CString& CResMgr::ResolveChain(CString& out, const CString& value, const CString& format,
+                               std::vector<CString>& chain)
+{
+    if (value.IsEmpty() || format.IsEmpty()) {
+        out = value;
+        return out;
+    }
+    static const CString kItem = _T("%s:");
+    CString result = value;
+    CString work = format;
+    int scan = 0;
+    while (!work.IsEmpty()) {
+        work.TrimLeft();
+        if (work.Find(kItem) != 0)
+            break;   // not an item: the rest of the list is not understood
+        work = work.Mid(kItem.GetLength());
+        const int end = work.Find(kItem);
+        const CString itemId = end < 0 ? work : work.Left(end);
+        work = end < 0 ? CString() : work.Mid(end);
+
+        CString text;
+        const bool looped = std::any_of(chain.begin(), chain.end(),
+                                        [&](const CString& c) { return c.CompareNoCase(itemId) == 0; });
+        if (looped || static_cast<int>(chain.size()) >= kMaxFormatDepth) {
+            CString msg = _T("Resource text refers back to itself through FORMAT: ") + itemId;
+            WriteLog(0, 3, &msg, __FILE__, __LINE__);
+        } else {
+            GetStringChain(text, itemId, chain);
+        }
+        if (text.IsEmpty())
+            text = _T("%s");
+
+        const int at = result.Find(_T("%s"), scan);
+        if (at < 0)
+            continue;   // more items than places: the extra items are not used
+        result = result.Left(at) + text + result.Mid(at + 2);
+        scan = at + text.GetLength();
+    }
+    out = result;
+    return out;
+}
+
+CString& CResMgr::GetProductText(CString& out, LPCTSTR id)
+{
+    if (id == nullptr) {
+        out.Empty();
+        return out;
+    }
+    const auto cached = m_texts.find(id);
+    if (cached != m_texts.end()) {
+        out = cached->second;
+        return out;
+    }
+    return m_productFile.GetString(out, id, _T("VALUE"), _T(""));
+}
+
+CString& CResMgr::GetProductString(CString& out, LPCTSTR id)
+{
+    return FormatWithProductText(out, id, QVIDS_PRODUCT_NAME);
+}
+
+CString& CResMgr::FormatWithProductText(CString& out, LPCTSTR id, LPCTSTR productId)
+{
+    CString text, product;
+    GetString(text, id);
+    GetProductText(product, productId);
+    out = ResFormat(text, {CResArg(product)});
+    return out;
+}
+
+CString& CResMgr::FormatString(CString& out, LPCTSTR id, const CResArgs& args)
+{
+    CString text;
+    GetString(text, id);
+    out = ResFormat(text, args);
+    return out;
+}
+
+CString& CResMgr::GetResPath(CString& out, LPCTSTR id)
+{
+    CString value;
+    if (id != nullptr)
+        m_imageFile.GetString(value, id, _T("VALUE"), _T(""));
+    // Entries may be written with either separator.
+    value.Replace(_T('\\'), _T('/'));
+    out = CSysInfo::GetAppDir() + value;
+    return out;
+}
+
+CString CResMgr::DialogTitleKey(UINT templateId)
+{
+    CString key;
+    key.Format(_T("IDD%u_Title"), templateId);
+    return key;
+}
+
+CString CResMgr::DialogItemKey(UINT templateId, UINT controlId)
+{
+    CString key;
+    key.Format(_T("IDD%u_%u"), templateId, controlId);
+    return key;
+}
+
+CString CResMgr::MenuCommandKey(UINT menuId, UINT commandId)
+{
+    CString key;
+    key.Format(_T("IDM%u_%u"), menuId, commandId);
+    return key;
+}
+
+CString CResMgr::MenuKey(UINT menuId)
+{
+    CString key;
+    key.Format(_T("IDM%u"), menuId);
+    return key;
+}
+
+HANDLE CResMgr::GetImage(LPCTSTR id)
+{
+    const auto it = id != nullptr ? m_images.find(id) : m_images.end();
+    if (it == m_images.end()) {
+        CString msg = CString(_T("No picture loaded for ")) + (id != nullptr ? id : _T("(null)"));
+        WriteLog(0, 4, &msg, __FILE__, __LINE__);
+        return nullptr;
+    }
+    return it->second.handle;
+}
+
+HANDLE CResMgr::LoadImageFile(LPCTSTR id, UINT imageType)
+{
+    CString path;
+    GetResPath(path, id);
+    return LoadImageFromFile(path, imageType);
+}

@@ -1,0 +1,11 @@
+#include "common/CfgInfo.h"
+
+CCfgInfo::CCfgInfo() = default;
+
+CCfgInfo::~CCfgInfo() = default;
+
+CCfgInfo* CCfgInfo::Instance()
+{
+    static CCfgInfo instance;
+    return &instance;
+}

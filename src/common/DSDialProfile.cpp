@@ -1,0 +1,354 @@
+#include "common/DSDialProfile.h"
+
+#include "common/ProfileSecret.h"
+#include "common/SysInfo.h"
+#include "util/CRCIniFile.h"
+#include "util/IniFile.h"
+#include "util/UTStringA.h"
+#include "util/WriteLog.h"
+
+#include <cstdlib>
+#include <cwchar>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr LPCTSTR kPasswordKey = _T("Password");
+constexpr LPCTSTR kDataCardInfo = _T("DataCardInfo.ini");
+
+// A value written into a desktop entry's Exec line: quoted, with the characters that the
+// entry format and the quoting give a meaning escaped. FALSE for texts that cannot stand there.
+bool QuoteExec(const CString& path, std::string& out)
+{
+    std::string quoted = "\"";
+    for (const char c : path.Utf8()) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return false;
+        if (c == '"' || c == '`' || c == '$')
+            quoted += '\\';
+        if (c == '\\') {
+            quoted += "\\\\\\\\";
+            continue;
+        }
+        if (c == '%') {
+            quoted += "%%";
+            continue;
+        }
+        quoted += c;
+    }
+    quoted += '"';
+    out = quoted;
+    return true;
+}
+
+CString ExecutableName()
+{
+    TCHAR buf[4096] = {};
+    const DWORD n = GetModuleFileName(nullptr, buf, 4095);
+    CString path(buf, static_cast<int>(n < 4096 ? n : 0));
+    int sep = path.ReverseFind(_T('/'));
+    const int back = path.ReverseFind(_T('\\'));
+    if (back > sep)
+        sep = back;
+    return path.Mid(sep + 1);
+}
+
+}  // namespace
+
+CDSDialProfile::CDSDialProfile() : m_ini(nullptr), m_dir(CSysInfo::GetAppDir()) {}
+
+CDSDialProfile::~CDSDialProfile()
+{
+    m_profiles.clear();
+    delete m_ini;
+}
+
+void CDSDialProfile::Log(WORD level, const CString& text, const char* file, int line)
+{
+    WriteLog(0, level, &text, file, line);
+}
+
+BOOL CDSDialProfile::Init(LPCTSTR fileName)
+{
+    if (fileName == nullptr)
+        return FALSE;
+    return OpenFile(fileName);
+}
+
+BOOL CDSDialProfile::OpenFile(LPCTSTR fileName)
+{
+    m_dir = CSysInfo::GetAppDir();
+    m_path = m_dir + fileName;
+    delete m_ini;
+    m_ini = new CIniFile(m_path);
+    return TRUE;
+}
+
+bool CDSDialProfile::IsPasswordKey(LPCTSTR key)
+{
+    return key != nullptr && CString(key).CompareNoCase(kPasswordKey) == 0;
+}
+
+BOOL CDSDialProfile::GetKeyValue(LPCTSTR section, LPCTSTR key, CString& value) const
+{
+    if (m_path.IsEmpty() || section == nullptr || *section == 0 || key == nullptr || *key == 0)
+        return FALSE;
+    value.Empty();
+    if (IsPasswordKey(key) && CProfileSecret(m_path).Get(section, value))
+        return !value.IsEmpty();
+    TCHAR buf[kKeyValueUnits] = {};
+    GetPrivateProfileString(section, key, _T(""), buf, kKeyValueUnits, m_path);
+    buf[kKeyValueUnits - 1] = 0;
+    value = buf;
+    return !value.IsEmpty();
+}
+
+int CDSDialProfile::GetIntKeyValue(LPCTSTR section, LPCTSTR key, int def) const
+{
+    CString value;
+    if (!GetKeyValue(section, key, value))
+        return def;
+    return CIniFile::ParseInt(value);
+}
+
+int CDSDialProfile::GetInt(LPCTSTR section, LPCTSTR key, int def) const
+{
+    if (m_ini == nullptr)
+        return def;
+    return m_ini->GetInt(section, key, def);
+}
+
+BOOL CDSDialProfile::SetKeyValue(LPCTSTR section, LPCTSTR key, LPCTSTR value)
+{
+    if (m_path.IsEmpty() || section == nullptr || *section == 0 || key == nullptr || *key == 0)
+        return FALSE;
+    CCRCIniFile file(m_path);
+    if (IsPasswordKey(key)) {
+        if (!CProfileSecret(m_path).Set(section, value))
+            return FALSE;
+        // A password left in the INI file by an older version goes.
+        TCHAR buf[4] = {};
+        if (GetPrivateProfileString(section, key, _T(""), buf, 4, m_path) > 0)
+            file.WriteString(section, key, nullptr);
+        return TRUE;
+    }
+    return file.WriteString(section, key, value != nullptr ? value : _T(""));
+}
+
+BOOL CDSDialProfile::SetKeyValue(LPCTSTR section, LPCTSTR key, int value)
+{
+    CString text;
+    text.Format(_T("%d"), value);
+    return SetKeyValue(section, key, static_cast<LPCTSTR>(text));
+}
+
+BOOL CDSDialProfile::DeleteSection(LPCTSTR section)
+{
+    if (m_path.IsEmpty() || section == nullptr || *section == 0)
+        return FALSE;
+    CProfileSecret(m_path).Remove(section);
+    return CCRCIniFile(m_path).DeleteSection(section);
+}
+
+BOOL CDSDialProfile::GetDefaultProfile(CString& name) const
+{
+    return GetKeyValue(_T("Profiles"), _T("Default"), name);
+}
+
+BOOL CDSDialProfile::SetDefaultProfile(LPCTSTR name)
+{
+    return SetKeyValue(_T("Profiles"), _T("Default"), name);
+}
+
+int CDSDialProfile::LoadProfileList()
+{
+    // The list always follows the file: a file without sections lists no profiles.
+    m_profiles.clear();
+    if (m_path.IsEmpty())
+        return 0;
+    for (const CString& name : CIniFile::ReadSectionNames(m_path)) {
+        CString value;
+        if (GetKeyValue(name, _T("IP Dynamic"), value))
+            m_profiles.push_back(name);
+    }
+    return static_cast<int>(m_profiles.size());
+}
+
+BOOL CDSDialProfile::IsProfileExist(LPCTSTR name) const
+{
+    if (name == nullptr)
+        return FALSE;
+    // Section names are one name whatever their case, so "Work" and "work" are one profile.
+    for (const CString& p : m_profiles)
+        if (p.CompareNoCase(name) == 0)
+            return TRUE;
+    return FALSE;
+}
+
+BOOL CDSDialProfile::GetFirstProfile(CString& name) const
+{
+    if (m_profiles.empty())
+        return FALSE;
+    name = m_profiles.front();
+    return TRUE;
+}
+
+BOOL CDSDialProfile::GetAllModemName()
+{
+    if (m_path.IsEmpty())
+        return FALSE;
+    for (int n = 1;; ++n) {
+        CString key;
+        key.Format(_T("%s%d"), _T("ModemName_"), n);
+        CString value;
+        if (!GetKeyValue(_T("ModemName"), key, value))
+            break;
+        m_modems.push_back(value);
+    }
+    return TRUE;
+}
+
+CString CDSDialProfile::GetAutoRunPath()
+{
+    CString base;
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg != nullptr && *xdg == '/') {
+        base = CString::FromUtf8(xdg);
+    } else {
+        const char* home = std::getenv("HOME");
+        base = CString::FromUtf8(home != nullptr ? home : "") + _T("/.config");
+    }
+    return base + _T("/autostart/") + kAutoRunName + _T(".desktop");
+}
+
+BOOL CDSDialProfile::AddExeToAutoRun()
+{
+    const CString path = GetAutoRunPath();
+    const fs::path file(path.Utf8());
+    std::error_code ec;
+    if (!fs::is_directory(file.parent_path(), ec)) {
+        WriteLog(LOG_MOD_DIAL, LOG_ERROR, CString(_T("Call RegOpenKeyEx() Failed")), __FILE__, __LINE__);
+        fs::create_directories(file.parent_path(), ec);
+        if (ec) {
+            WriteLog(LOG_MOD_DIAL, LOG_ERROR, CString(_T("Creating Autorun Path Failed")), __FILE__, __LINE__);
+            return FALSE;
+        }
+    }
+    std::string exec;
+    if (!QuoteExec(CSysInfo::GetAppDir() + ExecutableName(), exec)) {
+        WriteLog(LOG_MOD_DIAL, LOG_ERROR, CString(_T("Write register for AutoRun Faild.")), __FILE__, __LINE__);
+        return FALSE;
+    }
+    const fs::path temp = file.string() + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        out << "[Desktop Entry]\n"
+            << "Type=Application\n"
+            << "Name=" << CString(kAutoRunName).Utf8() << '\n'
+            << "Exec=" << exec << '\n'
+            << "Terminal=false\n"
+            << "X-GNOME-Autostart-enabled=true\n";
+        out.flush();
+        if (!out) {
+            fs::remove(temp, ec);
+            WriteLog(LOG_MOD_DIAL, LOG_ERROR, CString(_T("Write register for AutoRun Faild.")), __FILE__, __LINE__);
+            return FALSE;
+        }
+    }
+    fs::rename(temp, file, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        WriteLog(LOG_MOD_DIAL, LOG_ERROR, CString(_T("Write register for AutoRun Faild.")), __FILE__, __LINE__);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CDSDialProfile::DeleteExeFromAutoRun()
+{
+    const fs::path file(GetAutoRunPath().Utf8());
+    std::error_code ec;
+    if (!fs::exists(file.parent_path(), ec)) {
+        // No autostart folder: nothing starts with the desktop.
+        return TRUE;
+    }
+    fs::remove(file, ec);
+    if (ec) {
+        WriteLog(LOG_MOD_DIAL, LOG_ERROR, CString(_T("Call RegDeleteValue() Failed")), __FILE__, __LINE__);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+COLORREF CDSDialProfile::StrToRGB(LPCTSTR text)
+{
+    CString s(text);
+    CString parts[3];
+    // The last part is what follows the second comma; with fewer commas the leading parts stay empty.
+    const int first = s.Find(_T(','));
+    if (first < 0) {
+        parts[2] = s;
+    } else {
+        const int second = s.Find(_T(','), first + 1);
+        if (second < 0) {
+            parts[1] = s.Left(first);
+            parts[2] = s.Mid(first + 1);
+        } else {
+            parts[0] = s.Left(first);
+            parts[1] = s.Mid(first + 1, second - first - 1);
+            parts[2] = s.Mid(second + 1);
+        }
+    }
+    const DWORD r = static_cast<DWORD>(CIniFile::ParseInt(parts[0])) & 0xFF;
+    const DWORD g = static_cast<DWORD>(CIniFile::ParseInt(parts[1])) & 0xFF;
+    const DWORD b = static_cast<DWORD>(CIniFile::ParseInt(parts[2])) & 0xFF;
+    return r | (g << 8) | (b << 16);
+}
+
+void CDSDialProfile::ScramblePassword(LPCTSTR in, CString& out)
+{
+    // A private-use unit: typed text never turns into NUL, a line break or a quote.
+    constexpr wchar_t kKey = 0xF8C3;
+    CString result;
+    if (in != nullptr)
+        for (const wchar_t* p = in; *p != 0; ++p)
+            result += static_cast<wchar_t>(*p ^ kKey);
+    out = result;
+}
+
+int ReadMainSetDword(LPCTSTR key, DWORD& out)
+{
+    CDSDialProfile profile;
+    profile.Init(kDataCardInfo);
+    CString value;
+    if (!profile.GetKeyValue(_T("MainSet"), key, value))
+        return -1;
+    out = static_cast<DWORD>(CIniFile::ParseInt(value));
+    return 1;
+}
+
+int ReadMainSetString(LPCTSTR key, LPTSTR out, size_t outUnits)
+{
+    if (out == nullptr || outUnits == 0)
+        return -1;
+    CDSDialProfile profile;
+    profile.Init(kDataCardInfo);
+    CString value;
+    if (!profile.GetKeyValue(_T("MainSet"), key, value))
+        return -1;
+    const size_t n = static_cast<size_t>(value.GetLength()) < outUnits - 1 ? value.GetLength() : outUnits - 1;
+    std::wmemcpy(out, value.GetString(), n);
+    out[n] = 0;
+    return 1;
+}
+
+int ReadCardInfoInt(LPCTSTR section, LPCTSTR key, int def)
+{
+    CDSDialProfile profile;
+    profile.Init(kDataCardInfo);
+    return profile.GetIntKeyValue(section, key, def);
+}

@@ -1,0 +1,108 @@
+// The database facade: the open database file, one shared cursor on each
+// table, the id pools, the facade lock and the windows told about name changes.
+//
+// No operation takes the lock itself: callers hold it around each call and
+// around every read loop (CDBLockGuard does that and lets go when an engine
+// exception passes). Only InitDB catches engine exceptions; every other
+// operation lets CDaoException through to its caller.
+//
+// The row operations of messages, calls and contacts, the pickers, counts and
+// name refresh are members of this class too and are added beside this file
+// (the folder's build takes every .cpp in it).
+#pragma once
+
+#include "database/DBDefine.h"
+#include "database/DBSchema.h"
+#include "framework/WndObsvMgr.h"
+
+#include <dao/dao.h>
+#include <win/win.h>
+
+class CDBAPI {
+public:
+    // lpszFileName: a file name in the program folder (a full path is taken as it is).
+    explicit CDBAPI(LPCTSTR lpszFileName);
+    virtual ~CDBAPI();
+    CDBAPI(const CDBAPI&) = delete;
+    CDBAPI& operator=(const CDBAPI&) = delete;
+
+    // ---- start-up, close, version, lock ----
+    // Creates the file when it is missing, opens it and the seven cursors and
+    // reads the version. On failure: FALSE and 'C', 'O', 'R' or 'F' in *pwErr.
+    BOOL InitDB(WORD* pwErr);
+    void CloseDB();
+    void GetVersion(long* plHigh, long* plLow);
+    BOOL GetDBVersion(long* plHigh, long* plLow);
+    void Lock();
+    void Unlock();
+
+    // ---- primitives ----
+    BOOL IsDBFileExist();
+    // Builds a complete new file under a temporary name and renames it to the
+    // path at the end, so a creation that fails leaves nothing behind.
+    BOOL CreateDB();
+    void CreateDBFile(LPCTSTR lpszPath);
+    void CreateTables();
+    void InitIDTables();
+    void FillIDTable(const SDBIDENTRY& entry);
+    BOOL OpenDB();
+    // A new dynaset cursor on "SELECT * FROM <table>"; the caller deletes it
+    // (CloseRecordset).
+    CDaoRecordset* OpenRecordset(LPCTSTR lpszTable);
+    static void CloseRecordset(CDaoRecordset** ppRS);
+    void ExecuteSQL(LPCTSTR lpszSQL);
+
+    // ---- contact-number primitives ----
+    void MoveFirstAddress();
+    int IsAddressEOF();
+    // Criterion on DB_Number from the parts that are given (id not 0, texts not
+    // empty), joined by " AND "; texts are quoted, a quote inside doubled.
+    CString MakeNumberFilter(long lPID, const CString& strNumber, const CString& strType);
+    void InsertNumber(long lPID, const CString& strNumber, const CString& strType);
+    void DelNumber(long lPID, const CString& strNumber, const CString& strType);
+    void UpdateNumber(long lPID, const CString& strNumber, const CString& strType);
+
+    // ---- id pools ----
+    // A free id, 0 when the pool is empty, DB_INVALID_ID without a cursor.
+    long AllocSMSID();
+    long AllocCallID();
+    long AllocAddressID();
+    // The id back into its pool: 'F' without a cursor or out of range, 'H' when free already.
+    BOOL FreeSMSID(long lID, WORD* pwErr);
+    BOOL FreeCallID(long lID, WORD* pwErr);
+    BOOL FreeAddressID(long lID, WORD* pwErr);
+    // Puts back ids that are neither free nor used by a record (an id taken and
+    // never stored, e.g. by a crash in between) and drops free ids that are in
+    // use or listed twice. Run by InitDB on a file of the current version.
+    void RepairIDPools();
+
+    // ---- for the upgrade and the tests ----
+    CDaoDatabase* GetDatabase() { return &m_DB; }
+    const CString& GetPath() const { return m_strPath; }
+
+protected:
+    long AllocID(CDaoRecordset* pRS, int nPool, LPCTSTR lpszNoCursor);
+    BOOL FreeID(CDaoRecordset* pRS, int nPool, long lID, WORD* pwErr, LPCTSTR lpszNoCursor);
+    CDaoRecordset* PoolCursor(int nPool) const;
+
+public:
+    CString m_strFileName;
+    CString m_strPath;
+    CCriticalSection m_csLock;
+    CDaoDatabase m_DB;
+    CDaoRecordset* m_pDSNumber = nullptr;
+    CDaoRecordset* m_pDSAddress = nullptr;
+    CDaoRecordset* m_pDSSMS = nullptr;
+    CDaoRecordset* m_pDSCall = nullptr;
+    CDaoRecordset* m_pDSSMSID = nullptr;
+    CDaoRecordset* m_pDSCallRecordID = nullptr;
+    CDaoRecordset* m_pDSAdrID = nullptr;
+    CDaoRecordset* m_pRSVersion = nullptr;
+    CDaoRecordset* m_pRSCount = nullptr;
+    long m_lVersionHigh = 0;
+    long m_lVersionLow = 0;
+    CWndObsvMgr m_SMSWndObsv;
+    CWndObsvMgr m_CallWndObsv;
+};
+
+extern CDBAPI g_DBAPI;

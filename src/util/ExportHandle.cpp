@@ -1,0 +1,152 @@
+#include "util/ExportHandle.h"
+
+#include <algorithm>
+
+#include <ui/controls.h>
+#include <ui/wnd.h>
+
+#include "ResMgr/ResMgr.h"
+#include "util/UTStringA.h"
+
+namespace {
+
+// Header texts are read into a buffer of this many units.
+constexpr int kHeaderUnits = 256;
+
+int HeaderCount(CListCtrl* list) {
+    CHeaderCtrl* header = list ? list->GetHeaderCtrl() : nullptr;
+    return header ? header->GetItemCount() : 0;
+}
+
+CString HeaderText(CListCtrl* list, int column) {
+    TCHAR buf[kHeaderUnits] = {};
+    HDITEM item{};
+    item.mask = HDI_TEXT;
+    item.pszText = buf;
+    item.cchTextMax = kHeaderUnits;
+    if (!list->GetHeaderCtrl()->GetItem(column, &item)) return CString();
+    buf[kHeaderUnits - 1] = 0;
+    return CString(buf);
+}
+
+}  // namespace
+
+CExportHandle::CExportHandle(CListCtrl* list)
+    : m_pList(list), m_bUnicode(TRUE), m_nColumnCount(HeaderCount(list)), m_bTextMode(TRUE) {}
+
+CExportHandle::~CExportHandle() = default;
+
+void CExportHandle::AddColumn(int column) {
+    if (column == -1) {
+        m_columns.clear();
+        for (int i = 0; i < m_nColumnCount; ++i) m_columns.push_back(static_cast<UINT>(i));
+        return;
+    }
+    UINT c = static_cast<UINT>(column);
+    auto at = std::lower_bound(m_columns.begin(), m_columns.end(), c);
+    if (at == m_columns.end() || *at != c) m_columns.insert(at, c);
+}
+
+void CExportHandle::RemoveColumn(int column) {
+    if (column == -1) {
+        m_columns.clear();
+        return;
+    }
+    m_columns.erase(std::remove(m_columns.begin(), m_columns.end(), static_cast<UINT>(column)), m_columns.end());
+}
+
+CString CExportHandle::TextField(const CString& cell, const CString& separator) {
+    CString out;
+    for (int i = 0; i < cell.GetLength(); ++i) {
+        wchar_t c = cell.GetAt(i);
+        switch (c) {
+        case L'\\': out += L"\\\\"; break;
+        case L'\t': out += L"\\t"; break;
+        case L'\r': out += L"\\r"; break;
+        case L'\n': out += L"\\n"; break;
+        default: out += c; break;
+        }
+    }
+    out += separator;
+    return out;
+}
+
+CString CExportHandle::CsvField(const CString& cell) {
+    CString out(L'"');
+    wchar_t first = cell.GetAt(0);
+    if (first == L'=' || first == L'+' || first == L'-' || first == L'@') out += L'\'';
+    for (int i = 0; i < cell.GetLength(); ++i) {
+        wchar_t c = cell.GetAt(i);
+        if (c == L'"') out += L'"';
+        out += c;
+    }
+    out += L"\",";
+    return out;
+}
+
+CString CExportHandle::Field(const CString& cell) const {
+    return m_bTextMode ? TextField(cell, m_strSeparator) : CsvField(cell);
+}
+
+BOOL CExportHandle::Fail(LPCTSTR textId, LPCTSTR path) {
+    if (path) CResMgr::Instance()->FormatString(m_strError, textId, {path});
+    else CResMgr::Instance()->GetString(m_strError, textId);
+    return FALSE;
+}
+
+BOOL CExportHandle::WriteLine(HANDLE file, const CString& line) {
+    std::string bytes;
+    if (m_bUnicode) {
+        std::u16string units = nkdm::WideToUtf16(line.str());
+        bytes.reserve(units.size() * 2);
+        for (char16_t u : units) {
+            bytes.push_back(static_cast<char>(u & 0xFF));
+            bytes.push_back(static_cast<char>(u >> 8));
+        }
+    } else {
+        CUTStringA ansi(line);
+        bytes = ansi.GetBuffer();
+    }
+    DWORD written = 0;
+    return ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
+}
+
+BOOL CExportHandle::Export(LPCTSTR path, LPCTSTR linePrefix, LPCTSTR separator, int, UINT itemFlags) {
+    HANDLE file = ::CreateFile(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        if (::GetLastError() == ERROR_SHARING_VIOLATION) return Fail(QVIDS_FILE_INUSE, path);
+        return Fail(QVIDS_ADRBK_ERROR_FILE, nullptr);
+    }
+    CString name(path);
+    bool csv = name.Right(3).CompareNoCase(_T("csv")) == 0;
+    m_bTextMode = csv ? FALSE : TRUE;
+    m_bUnicode = csv ? FALSE : TRUE;
+    m_strLinePrefix = linePrefix;
+    m_strSeparator = separator;
+
+    // Every write is checked: a full disk or a lost device must not look like a finished export.
+    bool ok = true;
+    if (m_bUnicode) {
+        static const unsigned char bom[2] = {0xFF, 0xFE};
+        DWORD written = 0;
+        ok = ::WriteFile(file, bom, 2, &written, nullptr) && written == 2;
+    }
+    if (ok) {
+        CString line = m_strLinePrefix;
+        for (UINT c : m_columns) line += Field(HeaderText(m_pList, static_cast<int>(c)));
+        line += L"\r\n";
+        ok = WriteLine(file, line);
+    }
+    for (int row = m_pList ? m_pList->GetNextItem(-1, LOWORD(itemFlags)) : -1; ok && row != -1;
+         row = m_pList->GetNextItem(row, LOWORD(itemFlags))) {
+        CString line = m_strLinePrefix;
+        for (UINT c : m_columns) line += Field(m_pList->GetItemText(row, static_cast<int>(c)));
+        line += L"\r\n";
+        ok = WriteLine(file, line);
+    }
+    if (!::CloseHandle(file)) ok = false;
+    if (!ok) return Fail(QVIDS_ADRBK_ERROR_FILE, nullptr);
+    m_strError.Empty();
+    return TRUE;
+}

@@ -1,0 +1,150 @@
+#include "util/IniFile.h"
+
+#include <climits>
+#include <cwchar>
+
+namespace {
+
+// Reads the double-NUL-terminated name list, growing the buffer until the whole list fits.
+std::vector<TCHAR> ReadNameList(LPCTSTR path)
+{
+    DWORD units = CIniFile::kSectionUnits;
+    for (;;) {
+        std::vector<TCHAR> buf(units + 2, 0);
+        const DWORD got = GetPrivateProfileSectionNames(buf.data(), units, path);
+        // The routine answers size - 2 when the list did not fit.
+        if (got + 2 < units || units >= (1u << 24)) {
+            buf[got < units ? got : units - 1] = 0;
+            buf.resize(buf.size() + 1, 0);
+            return buf;
+        }
+        units *= 4;
+    }
+}
+
+}  // namespace
+
+CIniFile::CIniFile(LPCTSTR path) : m_path(path != nullptr ? path : _T("")), m_sections(nullptr), m_current(nullptr)
+{
+    // An existing read-only file is made writable again; other attributes stay.
+    if (!m_path.IsEmpty()) {
+        const DWORD attrs = GetFileAttributes(m_path);
+        if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+            (attrs & FILE_ATTRIBUTE_READONLY) != 0)
+            SetFileAttributes(m_path, attrs & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    }
+}
+
+CIniFile::~CIniFile() { FreeSections(); }
+
+CString& CIniFile::GetString(CString& out, LPCTSTR section, LPCTSTR key, LPCTSTR def) const
+{
+    TCHAR buf[kValueUnits] = {};
+    GetPrivateProfileString(section, key, def != nullptr ? def : _T(""), buf, kValueUnits, m_path);
+    buf[kValueUnits - 1] = 0;
+    out = buf;
+    return out;
+}
+
+int CIniFile::GetInt(LPCTSTR section, LPCTSTR key, int def) const
+{
+    CString value;
+    GetString(value, section, key, _T(""));
+    if (value.IsEmpty())
+        return def;
+    return ParseInt(value);
+}
+
+CString& CIniFile::GetFileName(CString& out) const
+{
+    const int pos = m_path.ReverseFind(_T('\\'));
+    out = pos < 0 ? CString() : m_path.Mid(pos + 1);
+    // Paths of this system use '/', which separates just the same.
+    const int slash = m_path.ReverseFind(_T('/'));
+    if (slash > pos)
+        out = m_path.Mid(slash + 1);
+    return out;
+}
+
+DWORD CIniFile::BeginSections()
+{
+    FreeSections();
+    std::vector<TCHAR> list = ReadNameList(m_path);
+    m_sections = new TCHAR[list.size()];
+    std::wmemcpy(m_sections, list.data(), list.size());
+    m_current = m_sections;
+    DWORD count = 0;
+    while (m_sections[count] != 0 || m_sections[count + 1] != 0)
+        ++count;
+    return count;
+}
+
+BOOL CIniFile::IsSectionEnd()
+{
+    if (m_current == nullptr || *m_current == 0) {
+        FreeSections();
+        return TRUE;
+    }
+    return FALSE;
+}
+
+LPCTSTR CIniFile::NextSection()
+{
+    if (m_current == nullptr)
+        return nullptr;
+    m_current += std::wcslen(m_current) + 1;
+    return m_current;
+}
+
+CString& CIniFile::GetSection(CString& out) const
+{
+    out = m_current != nullptr ? m_current : _T("");
+    return out;
+}
+
+void CIniFile::FreeSections()
+{
+    delete[] m_sections;
+    m_sections = nullptr;
+    m_current = nullptr;
+}
+
+int CIniFile::ParseInt(LPCTSTR text)
+{
+    if (text == nullptr)
+        return 0;
+    const TCHAR* p = text;
+    while (*p == _T(' ') || *p == _T('\t'))
+        ++p;
+    bool negative = false;
+    if (*p == _T('+') || *p == _T('-'))
+        negative = *p++ == _T('-');
+    long long value = 0;
+    for (; *p >= _T('0') && *p <= _T('9'); ++p) {
+        value = value * 10 + (*p - _T('0'));
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            value = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative)
+        value = -value;
+    if (value > INT_MAX)
+        value = INT_MAX;
+    return static_cast<int>(value);
+}
+
+CString CIniFile::FileNameOf(const CString& path)
+{
+    CIniFile ini(_T(""));
+    ini.m_path = path;
+    CString out;
+    return ini.GetFileName(out);
+}
+
+std::vector<CString> CIniFile::ReadSectionNames(LPCTSTR path)
+{
+    std::vector<CString> names;
+    const std::vector<TCHAR> list = ReadNameList(path);
+    for (const TCHAR* p = list.data(); *p != 0; p += std::wcslen(p) + 1)
+        names.emplace_back(p);
+    return names;
+}

@@ -1,0 +1,252 @@
+#include "DaoTestUtil.h"
+
+#include <vector>
+
+namespace {
+
+class DaoRecordsetTest : public DaoTest {
+protected:
+    void SetUp() override {
+        DaoTest::SetUp();
+        m_db.Create(m_path.c_str());
+        CreateMsgTable(m_db);
+    }
+    // The ids from the current row to the end.
+    static std::vector<long> IdsToEnd(CDaoRecordset& rs) {
+        std::vector<long> ids;
+        while (!rs.IsEOF()) {
+            ids.push_back(rs.GetFieldValue(L"id").lVal);
+            rs.MoveNext();
+        }
+        return ids;
+    }
+    static std::vector<long> AllIds(CDaoRecordset& rs) {
+        if (rs.IsBOF() && rs.IsEOF()) return {};
+        rs.MoveFirst();
+        return IdsToEnd(rs);
+    }
+};
+
+TEST_F(DaoRecordsetTest, EmptyResultIsBothBofAndEofAndHasNoCurrentRow) {
+    CDaoRecordset rs(&m_db);
+    rs.Open(dbOpenDynaset, L"SELECT * FROM Msg");
+    EXPECT_TRUE(rs.IsBOF());
+    EXPECT_TRUE(rs.IsEOF());
+    EXPECT_EQ(rs.GetRecordCount(), 0);
+    EXPECT_EQ(DaoErrorOf([&] { rs.MoveFirst(); }), 3021);
+    EXPECT_EQ(DaoErrorOf([&] { rs.MoveLast(); }), 3021);
+    EXPECT_EQ(DaoErrorOf([&] { rs.GetFieldValue(L"id"); }), 3021);
+    EXPECT_EQ(DaoErrorOf([&] { rs.Edit(); }), 3021);
+    EXPECT_EQ(DaoErrorOf([&] { rs.Delete(); }), 3021);
+    EXPECT_EQ(DaoErrorOf([&] { rs.SetFieldValue(L"id", 1); }), 3020);
+    EXPECT_EQ(DaoErrorOf([&] { rs.Update(); }), 3020);
+}
+
+TEST_F(DaoRecordsetTest, MovesWalkTheRowsAndStopAtTheEnds) {
+    CDaoRecordset rs(&m_db);
+    rs.Open(dbOpenDynaset, L"SELECT * FROM Msg");
+    for (long id : {1, 2, 3}) AddMsg(rs, id, 0, L"t", L"R");
+    rs.Requery();
+    EXPECT_FALSE(rs.IsBOF());
+    EXPECT_EQ(rs.GetFieldValue(L"id").lVal, 1);
+    rs.MoveLast();
+    EXPECT_EQ(rs.GetFieldValue(L"id").lVal, 3);
+    rs.MoveNext();
+    EXPECT_TRUE(rs.IsEOF());
+    EXPECT_EQ(DaoErrorOf([&] { rs.MoveNext(); }), 3021);
+    rs.MovePrev();
+    EXPECT_EQ(rs.GetFieldValue(L"id").lVal, 3);
+    rs.MoveFirst();
+    rs.MovePrev();
+    EXPECT_TRUE(rs.IsBOF());
+    EXPECT_FALSE(rs.IsEOF());
+    EXPECT_EQ(DaoErrorOf([&] { rs.MovePrev(); }), 3021);
+    rs.MoveNext();
+    EXPECT_EQ(rs.GetFieldValue(L"id").lVal, 1);
+    rs.MoveLast();
+    EXPECT_EQ(rs.GetRecordCount(), 3);
+}
+
+TEST_F(DaoRecordsetTest, RowsAddedThroughACursorComeAtItsEndAndPositionStays) {
+    CDaoRecordset rs(&m_db);
+    rs.m_strSort = L"id DESC";
+    rs.Open(dbOpenDynaset, L"SELECT * FROM Msg");
+    for (long id : {5, 9}) AddMsg(rs, id, 0, L"t", L"R");
+    rs.Requery();
+    EXPECT_EQ(AllIds(rs), (std::vector<long>{9, 5}));
+    rs.MoveFirst();
+    AddMsg(rs, 7, 0, L"t", L"R");
+    AddMsg(rs, 1, 0, L"t", L"R");
+    EXPECT_EQ(rs.GetFieldValue(L"id").lVal, 9);   // still where it was
+    EXPECT_EQ(AllIds(rs), (std::vector<long>{9, 5, 7, 1}));
+    // The sort stays and takes effect again at the next requery.
+    rs.Requery();
+    EXPECT_EQ(AllIds(rs), (std::vector<long>{9, 7, 5, 1}));
+    rs.m_strSort = L"id ASC";
+    EXPECT_EQ(AllIds(rs), (std::vector<long>{9, 7, 5, 1}));
+    rs.Requery();
+    EXPECT_EQ(AllIds(rs), (std::vector<long>{1, 5, 7, 9}));
+}
+
+TEST_F(DaoRecordsetTest, EqualSortKeysKeepStorageOrder) {
+    CDaoRecordset rs(&m_db);
+    rs.Open(dbOpenDynaset, L"SELECT * FROM Msg");
+    AddMsg(rs, 3, 0, L"t", L"2020-01-02 00:00:00");
+    AddMsg(rs, 1, 0, L"t", L"2020-01-01 00:00:00");
+    AddMsg(rs, 2, 0, L"t", L"2020-01-01 00:00:00");
+    rs.m_strSort = L"box ASC";
+    rs.Requery();
+    EXPECT_EQ(AllIds(rs), (std::vector<long>{1, 2, 3}));
+    rs.m_strSort = L"box ASC, id DESC";
+    rs.Requery();
+    EXPECT_EQ(AllIds(rs), (std::vector<long>{2, 1, 3}));
+    rs.m_strSort = L"nope ASC";
+    EXPECT_EQ(DaoErrorOf([&] { rs.Requery(); }), 3070);
+}
+
+TEST_F(DaoRecordsetTest, DeleteLeavesNoCurrentRowUntilTheNextMove) {
+    CDaoRecordset rs(&m_db);
+    rs.Open(dbOpenDynaset, L"SELECT * FROM Msg");
+    for (long id : {1, 2, 3}) AddMsg(rs, id, 0, L"t", L"R");
+    rs.Requery();
+    rs.MoveNext();
+    rs.Delete();
+    EXPECT_EQ(DaoErrorOf([&] { rs.GetFieldValue(L"id"); }), 3167);
+    EXPECT_EQ(DaoErrorOf([&] { rs.Delete(); }), 3167);
+    rs.MoveNext();
+    EXPECT_EQ(rs.GetFieldValue(L"id").lVal, 3);
+    rs.Delete();
+    rs.MoveNext();
+    EXPECT_TRUE(rs.IsEOF());
+    EXPECT_EQ(AllIds(rs), (std::vector<long>{1}));
+    rs.MoveFirst();
+    rs.Delete();
+    EXPECT_TRUE(rs.IsBOF());
+    EXPECT_TRUE(rs.IsEOF());
+}
+
+TEST_F(DaoRecordsetTest, CursorsSeeChangesMadeThroughOtherCursors) {
+    CDaoRecordset a(&m_db), b(&m_db);
+    a.Open(dbOpenDynaset, L"SELECT * FROM Msg");
+    for (long id : {1, 2, 3}) AddMsg(a, id, 0, L"old", L"R");
+    b.Open(dbOpenDynaset, L"SELECT * FROM Msg");
+
+    a.Requery();
+    a.Edit();
+    a.SetFieldValue(L"text", L"new");
+    a.Update();
+    EXPECT_STREQ(b.GetFieldValue(L"text").strVal, L"new");   // b stands on row 1 too
+
+    a.MoveNext();
+    a.Delete();                       // row 2 goes
+    b.MoveNext();                     // b skips it
+    EXPECT_EQ(b.GetFieldValue(L"id").lVal, 3);
+    b.MovePrev();
+    EXPECT_EQ(b.GetFieldValue(L"id").lVal, 1);
+
+    a.MoveNext();
+    b.MoveNext();
+    a.Delete();                       // row 3 goes under b
+    EXPECT_EQ(DaoErrorOf([&] { b.GetFieldValue(L"id"); }), 3167);
+    EXPECT_EQ(DaoErrorOf([&] { b.Edit(); }), 3167);
+    EXPECT_EQ(b.GetRecordCount(), 1);
+
+    AddMsg(a, 4, 0, L"t", L"R");       // others' additions show after a requery
+    EXPECT_EQ(AllIds(b), (std::vector<long>{1}));
+    b.Requery();
+    EXPECT_EQ(AllIds(b), (std::vector<long>{1, 4}));
+}
+
+TEST_F(DaoRecordsetTest, EditRewritesOnlyTheFieldsSet) {
+    CDaoRecordset rs(&m_db);
+    rs.Open(dbOpenDynaset, L"SELECT * FROM Msg");
+    AddMsg(rs, 1, 0, L"keep", L"R");
+    rs.Requery();
+    rs.Edit();
+    rs.SetFieldValue(L"box", L"S");
+    EXPECT_EQ(rs.GetEditMode(), dbEditInProgress);
+    EXPECT_STREQ(rs.GetFieldValue(L"box").strVal, L"S");
+    rs.Update();
+    EXPECT_EQ(rs.GetEditMode(), dbEditNone);
+    EXPECT_STREQ(rs.GetFieldValue(L"text").strVal, L"keep");
+    EXPECT_STREQ(rs.GetFieldValue(L"box").strVal, L"S");
+    rs.Edit();
+    rs.SetFieldValue(L"box", L"B");
+    rs.CancelUpdate();
+    EXPECT_STREQ(rs.GetFieldValue(L"box").strVal, L"S");
+}
+
+TEST_F(DaoRecordsetTest, TextRoundTripsIncludingThePlaceholderCharacter) {
+    CDaoRecordset rs(&m_db);
+    rs.Open(dbOpenDynaset, L"SELECT * FROM Msg");
+    const wchar_t* texts[] = {L"\x0001", L"短信内容", L"emoji \U0001F600", L"quote ' and \"", L"a\nb"};
+    long id = 0;
+    for (const wchar_t* t : texts) AddMsg(rs, ++id, 0, t, L"R");
+    rs.Requery();
+    for (const wchar_t* t : texts) {
+        EXPECT_STREQ(rs.GetFieldValue(L"text").strVal, t);
+        rs.MoveNext();
+    }
+}
+
+TEST_F(DaoRecordsetTest, DistinctQueryIsAReadOnlyResult) {
+    CDaoRecordset rs(&m_db);
+    rs.Open(dbOpenDynaset, L"SELECT * FROM Msg");
+    AddMsg(rs, 12, 0, L"a", L"R");
+    AddMsg(rs, 12, 1, L"b", L"R");
+    AddMsg(rs, 13, 0, L"c", L"S");
+    AddMsg(rs, 14, 0, L"d", L"R");
+    CDaoRecordset count(&m_db);
+    count.Open(dbOpenDynaset, L"SELECT DISTINCT id FROM Msg WHERE (Msg.box='R')");
+    count.MoveFirst();
+    count.MoveLast();
+    EXPECT_EQ(count.GetRecordCount(), 2);
+    EXPECT_EQ(count.GetFieldCount(), 1);
+    EXPECT_FALSE(count.CanUpdate());
+    EXPECT_EQ(DaoErrorOf([&] { count.AddNew(); }), 3027);
+    EXPECT_EQ(DaoErrorOf([&] { count.FindFirst(L"id=12"); }), 3251);
+
+    CDaoRecordset none(&m_db);
+    none.Open(dbOpenDynaset, L"SELECT DISTINCT id FROM Msg WHERE ( box = 'N' AND num = 0 )");
+    EXPECT_TRUE(none.IsEOF());
+    EXPECT_EQ(none.GetRecordCount(), 0);
+}
+
+TEST_F(DaoRecordsetTest, OpenRefusesBadQueries) {
+    struct {
+        const wchar_t* sql;
+        long error;
+    } cases[] = {
+        {L"SELECT * FROM Nope", 3078},
+        {L"SELECT nope FROM Msg", 3070},
+        {L"SELECT * FROM Msg WHERE nope=1", 3070},
+        {L"SELECT * FROM Msg; DROP TABLE Msg", 3075},
+        {L"SELECT * Msg", 3075},
+        {L"DELETE FROM Msg", 3075},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.sql)));
+        CDaoRecordset rs(&m_db);
+        EXPECT_EQ(DaoErrorOf([&] { rs.Open(dbOpenDynaset, c.sql); }), c.error);
+        EXPECT_FALSE(rs.IsOpen());
+    }
+    CDaoTableDefInfo info;
+    m_db.GetTableDefInfo(L"Msg", info);   // still there
+    CDaoRecordset byName(&m_db);
+    byName.Open(dbOpenTable, L"Msg");
+    EXPECT_TRUE(byName.CanUpdate());
+}
+
+TEST_F(DaoRecordsetTest, ARecordsetFailsCleanlyAfterItsDatabaseCloses) {
+    CDaoRecordset rs(&m_db);
+    rs.Open(dbOpenDynaset, L"SELECT * FROM Msg");
+    m_db.Close();
+    EXPECT_FALSE(rs.IsOpen());
+    EXPECT_EQ(DaoErrorOf([&] { rs.IsEOF(); }), 3420);
+    EXPECT_EQ(DaoErrorOf([&] { rs.AddNew(); }), 3420);
+    rs.Close();
+    CDaoRecordset never(&m_db);
+    EXPECT_EQ(DaoErrorOf([&] { never.Open(dbOpenDynaset, L"SELECT * FROM Msg"); }), 3420);
+}
+
+}  // namespace

@@ -1,0 +1,388 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include <win/win.h>
+
+#include "QueueUtil.h"
+
+namespace {
+
+const UINT kA = WM_USER + 1, kB = WM_USER + 2, kC = WM_USER + 3;
+
+// Empties the current thread's queue (between tests on the test thread).
+void Flush() {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {}
+}
+
+TEST(PlatformWinQueue, SentComeBeforePostedAndTimersLast) {
+    HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE go = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::vector<UINT> seen;
+    HWND wnd = nullptr;
+    LayerThread owner([&] {
+        FnWindow w([&](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (m >= WM_USER || m == WM_TIMER) seen.push_back(m);
+            return m == kC + 10 ? 77 : DefWindowProc(h, m, wp, lp);
+        });
+        wnd = w.hwnd;
+        SetTimer(w.hwnd, 1, 10, nullptr);
+        SetEvent(ready);
+        WaitForSingleObject(go, INFINITE);
+        while (GetNextTimerDelay() != 0) Sleep(1);
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessage(&m);
+            if (m.message == WM_TIMER) break;
+        }
+    });
+    WaitForSingleObject(ready, INFINITE);
+    ASSERT_TRUE(PostMessage(wnd, kA, 0, 0));
+    ASSERT_TRUE(PostMessage(wnd, kB, 0, 0));
+    ASSERT_TRUE(PostMessage(wnd, kC, 0, 0));
+    LRESULT sent = 0;
+    LayerThread sender([&] { sent = SendMessage(wnd, kC + 10, 0, 0); });
+    while (!(GetThreadQueueStatus(owner.tid()) & QS_SENDMESSAGE)) Sleep(1);
+    SetEvent(go);
+    ASSERT_EQ(owner.Join(), WAIT_OBJECT_0);
+    ASSERT_EQ(sender.Join(), WAIT_OBJECT_0);
+    EXPECT_EQ(seen, (std::vector<UINT>{kC + 10, kA, kB, kC, WM_TIMER}));
+    EXPECT_EQ(sent, 77);
+    CloseHandle(ready);
+    CloseHandle(go);
+}
+
+TEST(PlatformWinQueue, PeekHonoursRangesWindowsAndNoRemove) {
+    Flush();
+    FnWindow top(nullptr), other(nullptr);
+    FnWindow child(nullptr, top.hwnd);
+    PostThreadMessage(GetCurrentThreadId(), kA, 1, 0);
+    PostMessage(other.hwnd, kB, 2, 0);
+    PostMessage(child.hwnd, kC, 3, 0);
+    MSG m;
+    struct Case {
+        HWND filter;
+        UINT lo, hi;
+        UINT flags;
+        UINT expected;
+    } cases[] = {
+        {nullptr, kB, kC, PM_NOREMOVE, kB},
+        {nullptr, 0, 0, PM_NOREMOVE, kA},
+        {top.hwnd, 0, 0, PM_NOREMOVE, kC},            // the window and its children
+        {reinterpret_cast<HWND>(-1), 0, 0, PM_NOREMOVE, kA},   // thread messages only
+        {nullptr, kC, kC, PM_REMOVE, kC},
+        {nullptr, 0, 0, PM_REMOVE, kA},
+        {nullptr, 0, 0, PM_REMOVE, kB},
+    };
+    for (auto& c : cases) {
+        ASSERT_TRUE(PeekMessage(&m, c.filter, c.lo, c.hi, c.flags));
+        EXPECT_EQ(m.message, c.expected);
+    }
+    EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST(PlatformWinQueue, QuitComesAfterPostedMessages) {
+    Flush();
+    PostThreadMessage(GetCurrentThreadId(), kA, 0, 0);
+    PostQuitMessage(7);
+    MSG m;
+    EXPECT_TRUE(GetMessage(&m, nullptr, 0, 0));
+    EXPECT_EQ(m.message, kA);
+    EXPECT_FALSE(GetMessage(&m, nullptr, 0, 0));
+    EXPECT_EQ(m.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(m.wParam, 7u);
+    EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST(PlatformWinQueue, PostsFailOnceTheTargetIsGone) {
+    DWORD tid = 0;
+    HWND wnd = nullptr;
+    {
+        LayerThread t([&] {
+            WINDOWOBJECTDESC d{};
+            wnd = CreateWindowObject(&d);
+        });
+        tid = t.tid();
+    }
+    EXPECT_FALSE(PostThreadMessage(tid, kA, 0, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_THREAD_ID));
+    EXPECT_FALSE(PostMessage(wnd, kA, 0, 0));   // its thread took it along
+    EXPECT_FALSE(IsWindow(wnd));
+    EXPECT_EQ(SendMessage(wnd, kA, 0, 0), 0);
+    EXPECT_FALSE(PostThreadMessage(0x7FFFFFFF, kA, 0, 0));
+}
+
+TEST(PlatformWinQueue, StartedThreadHasItsQueueBeforeItRuns) {
+    std::vector<UINT> got;
+    LayerThread t(
+        [&] {
+            MSG m;
+            while (GetMessage(&m, nullptr, 0, 0)) got.push_back(m.message);
+        },
+        CREATE_SUSPENDED);
+    EXPECT_TRUE(PostThreadMessage(t.tid(), kA, 0, 0));
+    EXPECT_TRUE(PostThreadMessage(t.tid(), kB, 0, 0));
+    EXPECT_TRUE(PostThreadMessage(t.tid(), WM_QUIT, 0, 0));
+    ResumeThread(t.handle());
+    ASSERT_EQ(t.Join(), WAIT_OBJECT_0);
+    EXPECT_EQ(got, (std::vector<UINT>{kA, kB}));
+}
+
+// Two threads send to each other at the same moment, also with nested sends
+// back into the waiting sender; neither may deadlock.
+TEST(PlatformWinQueue, CrossThreadSendsBothWaysAtOnce) {
+    const int kRounds = 300;
+    HWND wnd[2] = {};
+    std::atomic<int> ready{0}, finished{0};
+    HANDLE allDone = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<int> wrong{0};
+    auto body = [&](int me) {
+        FnWindow w([&, me](HWND, UINT m, WPARAM wp, LPARAM) -> LRESULT {
+            if (m == kA) return static_cast<LRESULT>(wp * 2);
+            if (m == kB) return SendMessage(wnd[1 - me], kA, wp, 0) + 1;   // nested send back
+            return 0;
+        });
+        wnd[me] = w.hwnd;
+        ++ready;
+        while (ready.load() < 2) Sleep(0);
+        for (int i = 0; i < kRounds; ++i) {
+            UINT msg = (i % 3 == 0) ? kB : kA;
+            LRESULT r = SendMessage(wnd[1 - me], msg, static_cast<WPARAM>(i), 0);
+            LRESULT want = msg == kB ? 2 * i + 1 : 2 * i;
+            if (r != want) ++wrong;
+        }
+        if (++finished == 2) SetEvent(allDone);
+        // Keep serving the other side until it is done too.
+        while (MsgWaitForMultipleObjects(1, &allDone, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0)
+            DispatchSentMessages();
+    };
+    LayerThread a([&] { body(0); }), b([&] { body(1); });
+    ASSERT_EQ(a.Join(), WAIT_OBJECT_0);
+    ASSERT_EQ(b.Join(), WAIT_OBJECT_0);
+    EXPECT_EQ(wrong.load(), 0);
+    CloseHandle(allDone);
+}
+
+TEST(PlatformWinQueue, SendTimesOutOnABusyThreadAndFailsWhenItEnds) {
+    HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HWND wnd = nullptr;
+    LayerThread busy([&] {
+        WINDOWOBJECTDESC d{};
+        wnd = CreateWindowObject(&d);
+        SetEvent(ready);
+        WaitForSingleObject(release, INFINITE);   // takes no messages
+        // Ends while a sender is still waiting.
+        while (!HIWORD(GetQueueStatus(QS_SENDMESSAGE))) Sleep(1);
+    });
+    WaitForSingleObject(ready, INFINITE);
+    DWORD_PTR result = 99;
+    EXPECT_EQ(SendMessageTimeout(wnd, kA, 0, 0, SMTO_NORMAL, 30, &result), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+    EXPECT_EQ(result, 0u);
+    SetEvent(release);
+    EXPECT_EQ(SendMessage(wnd, kA, 0, 0), 0);   // returns when the owner ends
+    ASSERT_EQ(busy.Join(), WAIT_OBJECT_0);
+    CloseHandle(ready);
+    CloseHandle(release);
+}
+
+TEST(PlatformWinQueue, CopyDataIsCopiedForOtherThreads) {
+    std::string received;
+    HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HWND wnd = nullptr;
+    LayerThread owner([&] {
+        FnWindow w([&](HWND, UINT m, WPARAM, LPARAM lp) -> LRESULT {
+            if (m != WM_COPYDATA) return 0;
+            auto* c = reinterpret_cast<COPYDATASTRUCT*>(lp);
+            received.assign(static_cast<char*>(c->lpData), c->cbData);
+            PostQuitMessage(0);
+            return static_cast<LRESULT>(c->dwData);
+        });
+        wnd = w.hwnd;
+        SetEvent(ready);
+        MSG m;
+        while (GetMessage(&m, nullptr, 0, 0)) DispatchMessage(&m);
+    });
+    WaitForSingleObject(ready, INFINITE);
+    char data[] = "record\0x";
+    COPYDATASTRUCT c{4, sizeof data, data};
+    EXPECT_EQ(SendMessage(wnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&c)), 4);
+    ASSERT_EQ(owner.Join(), WAIT_OBJECT_0);
+    EXPECT_EQ(received, std::string(data, sizeof data));
+    CloseHandle(ready);
+}
+
+TEST(PlatformWinQueue, MissedTimerTicksMergeIntoOne) {
+    Flush();
+    FnWindow w(nullptr);
+    ASSERT_EQ(SetTimer(w.hwnd, 5, 10, nullptr), 5u);
+    Sleep(120);   // about a dozen periods pass unhandled
+    MSG m;
+    int timers = 0;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+        if (m.message == WM_TIMER && m.hwnd == w.hwnd && m.wParam == 5) ++timers;
+    EXPECT_EQ(timers, 1);
+    EXPECT_GT(GetNextTimerDelay(), 0u);
+    EXPECT_TRUE(KillTimer(w.hwnd, 5));
+    EXPECT_FALSE(KillTimer(w.hwnd, 5));
+    EXPECT_EQ(GetNextTimerDelay(), INFINITE);
+}
+
+TEST(PlatformWinQueue, ThreadTimersGetIdsOfTheirOwn) {
+    Flush();
+    UINT_PTR a = SetTimer(nullptr, 4029, 10, nullptr);
+    UINT_PTR b = SetTimer(nullptr, 4029, 10, nullptr);
+    EXPECT_NE(a, 0u);
+    EXPECT_NE(b, 0u);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(SetTimer(nullptr, a, 10, nullptr), a);   // restarts, same id
+    while (GetNextTimerDelay() != 0) Sleep(1);
+    MSG m;
+    ASSERT_TRUE(PeekMessage(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
+    EXPECT_EQ(m.hwnd, nullptr);
+    EXPECT_TRUE(m.wParam == a || m.wParam == b);
+    EXPECT_TRUE(KillTimer(nullptr, a));
+    EXPECT_TRUE(KillTimer(nullptr, b));
+    Flush();
+}
+
+TEST(PlatformWinQueue, TimerProcIsCalledByDispatch) {
+    Flush();
+    static int calls;
+    calls = 0;
+    UINT_PTR id = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) { ++calls; });
+    while (GetNextTimerDelay() != 0) Sleep(1);
+    MSG m;
+    ASSERT_TRUE(PeekMessage(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
+    DispatchMessage(&m);
+    EXPECT_EQ(calls, 1);
+    KillTimer(nullptr, id);
+}
+
+struct HookLog {
+    std::atomic<int> calls{0};
+    std::atomic<DWORD> lastThread{0};
+    HANDLE event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    ~HookLog() { CloseHandle(event); }
+    static void Hook(void* p) {
+        auto* self = static_cast<HookLog*>(p);
+        self->lastThread = GetCurrentThreadId();
+        ++self->calls;
+        SetEvent(self->event);
+    }
+};
+
+TEST(PlatformWinQueue, WakeHookRunsForPostsSendsAndDueTimers) {
+    HookLog log;
+    HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE end = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HWND wnd = nullptr;
+    LayerThread owner([&] {
+        FnWindow w([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 5; });
+        wnd = w.hwnd;
+        SetThreadWakeHook(0, &HookLog::Hook, &log);
+        SetEvent(ready);
+        // Serves sends only when asked: like a Qt loop that drains on the hook.
+        HANDLE hs[] = {end};
+        while (MsgWaitForMultipleObjects(1, hs, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0)
+            DrainThreadQueue(0, nullptr, nullptr, nullptr, nullptr);
+        SetThreadWakeHook(0, nullptr, nullptr);
+    });
+    WaitForSingleObject(ready, INFINITE);
+    ASSERT_TRUE(PostMessage(wnd, kA, 0, 0));
+    EXPECT_GE(log.calls.load(), 1);
+    EXPECT_EQ(log.lastThread.load(), GetCurrentThreadId());   // on the poster's thread
+    int before = log.calls.load();
+    EXPECT_EQ(SendMessage(wnd, kA, 0, 0), 5);
+    EXPECT_GT(log.calls.load(), before);
+    // A due timer calls it from the layer's timer thread.
+    HWND target = wnd;
+    before = log.calls.load();
+    ResetEvent(log.event);
+    ASSERT_EQ(SetTimer(target, 9, 20, nullptr), 9u);
+    ASSERT_EQ(WaitForSingleObject(log.event, 10000), WAIT_OBJECT_0);
+    EXPECT_GT(log.calls.load(), before);
+    EXPECT_NE(log.lastThread.load(), GetCurrentThreadId());
+    EXPECT_NE(log.lastThread.load(), owner.tid());
+    SetEvent(end);
+    ASSERT_EQ(owner.Join(), WAIT_OBJECT_0);
+    CloseHandle(ready);
+    CloseHandle(end);
+}
+
+TEST(PlatformWinQueue, DrainHandlesWhatWaitsAndReportsQuit) {
+    Flush();
+    std::vector<UINT> dispatched, filtered;
+    FnWindow w([&](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
+        dispatched.push_back(m);
+        return 0;
+    });
+    PostMessage(w.hwnd, kA, 0, 0);
+    PostMessage(w.hwnd, kB, 0, 0);
+    PostThreadMessage(GetCurrentThreadId(), kC, 0, 0);
+    PostQuitMessage(4);
+    PostMessage(w.hwnd, kA + 100, 0, 0);   // still before the quit
+    struct Ctx {
+        std::vector<UINT>* seen;
+    } ctx{&filtered};
+    BOOL quit = FALSE;
+    int code = 0;
+    DrainThreadQueue(0, [](MSG* m, void* p) -> BOOL {
+        static_cast<Ctx*>(p)->seen->push_back(m->message);
+        return m->message == kB;   // consumed by the filter
+    }, &ctx, &quit, &code);
+    EXPECT_EQ(filtered, (std::vector<UINT>{kA, kB, kC, kA + 100}));
+    EXPECT_EQ(dispatched, (std::vector<UINT>{kA, kA + 100}));
+    EXPECT_TRUE(quit);
+    EXPECT_EQ(code, 4);
+    EXPECT_FALSE(HasPendingMessages());
+}
+
+class QuitThread : public CWinThread {
+public:
+    std::vector<UINT>* seen = nullptr;
+    BOOL InitInstance() override { return TRUE; }
+    BOOL PreTranslateMessage(MSG* m) override {
+        seen->push_back(m->message);
+        if (m->message == kB) PostQuitMessage(9);
+        return TRUE;
+    }
+};
+
+TEST(PlatformWinQueue, WinThreadRunsItsLoopUntilQuit) {
+    std::vector<UINT> seen;
+    auto* t = new QuitThread;
+    t->seen = &seen;
+    t->m_bAutoDelete = FALSE;
+    ASSERT_TRUE(t->CreateThread());
+    EXPECT_NE(t->m_nThreadID, 0u);
+    EXPECT_TRUE(t->PostThreadMessage(kA, 0, 0));
+    EXPECT_TRUE(t->PostThreadMessage(kB, 0, 0));
+    ASSERT_EQ(WaitForSingleObject(t->m_hThread, 60000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeThread(t->m_hThread, &code));
+    EXPECT_EQ(code, 9u);
+    EXPECT_EQ(seen, (std::vector<UINT>{kA, kB}));
+    EXPECT_FALSE(t->PostThreadMessage(kA, 0, 0));
+    delete t;
+}
+
+TEST(PlatformWinQueue, WorkerThreadDeletesItselfAndKeepsItsExitCode) {
+    static UINT five = 5;
+    CWinThread* t = AfxBeginThread([](LPVOID p) -> UINT { return *static_cast<UINT*>(p); }, &five,
+                                   THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    ASSERT_NE(t, nullptr);
+    HANDLE dup = nullptr;
+    ASSERT_TRUE(DuplicateHandleSimple(t->m_hThread, &dup));
+    t->ResumeThread();
+    ASSERT_EQ(WaitForSingleObject(dup, 60000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeThread(dup, &code);
+    EXPECT_EQ(code, 5u);
+    CloseHandle(dup);
+}
+
+}  // namespace
