@@ -129,6 +129,22 @@
  *  store sim|nv fail <n> [code]  (the next n calls on that store fail)
  *  busy <n>                      (the next n store calls fail with 10000)
  *  timescale <x>   advance <ms>   event <id> [hex bytes]  (raw event)
+ *  device disable|enable         (as the system's device manager does)
+ *  port status | port next connect|busy|noanswer|nocarrier|error|silent [n]
+ *  (results of the next dials on the modem port) | port clear
+ *  port delay <ms> (ATD to its result) | port drop (the far end ends the
+ *  data call: NO CARRIER)
+ *
+ * Modem port: while the device is there the library offers a
+ * pseudo-terminal as the modem port ([Device] ModemPort is its number,
+ * PortPty=0 turns it off), published as the link COM<n>.<pid> in the
+ * control directory above. It answers AT, ATZ, ATE0/1, AT+IPR=<rate>, ATI,
+ * ATD<number> (after [Port] DialDelayMs=300: CONNECT <rate> with the data
+ * link up, or BUSY for [Port] BusyNumbers=, NO ANSWER for NoAnswerNumbers=,
+ * NO CARRIER without service), ATH, ATO; online, "+++" returns to command
+ * mode and the link ending by itself sends NO CARRIER. Identity for device
+ * lists: [Device] FriendlyName=KESTRO Data Card Modem
+ * HardwareIds=USB\VID_7A3C&PID_1001&MI_00;USB\VID_7A3C&PID_1001
  */
 #ifndef HOSTAPI_H
 #define HOSTAPI_H
@@ -491,7 +507,7 @@ protected:
     X(DEVGetDiagCommPort, (uint32_t* pdwPort, uint32_t* pdwErr)) \
     X(DEVRegisterObserver, (void* pObserver, uint32_t dwKind)) \
     O(DEVUnRegisterObserver, (void* pObserver, uint32_t dwKind)) \
-    O(DEVPowerManagement, (uint32_t dwMode /* 0 resume, 1 suspend */, uint32_t* pdwErr)) \
+    O(DEVPowerManagement, (uint32_t dwMode /* 0 the host sleeps, 1 it resumed */, uint32_t* pdwErr)) \
     /* SRV */ \
     X(SRVGetMSStatus, (uint32_t* pdwAvailable, uint32_t* pdwErr)) \
     X(SRVGetSimStatus, (uint32_t* pdwStatus, uint32_t* pdwErr)) \
@@ -643,7 +659,16 @@ protected:
     /* path of this process's control socket */ \
     X(VMGetControlSocket, (char* pszPath, uint32_t dwSize)) \
     /* DTMF digits sent on calls since the start, oldest first */ \
-    X(VMGetDtmfLog, (char* pszDigits, uint32_t dwSize))
+    X(VMGetDtmfLog, (char* pszDigits, uint32_t dwSize)) \
+    /* the system disabling (0) or enabling (1) the device: while disabled */ \
+    /* the modem and its port are gone, as after a removal */ \
+    X(VMSetDeviceEnabled, (unsigned char byEnabled)) \
+    /* the device as the system's device list shows it: friendly name, */ \
+    /* hardware ids one a line, plugged in, enabled, modem port number */ \
+    X(VMGetDeviceInfo, (char* pszFriendlyName, uint32_t dwNameSize, char* pszHardwareIds, uint32_t dwIdsSize, \
+                        unsigned char* pbyPresent, unsigned char* pbyEnabled, uint32_t* pdwPort)) \
+    /* path that opens the modem port (the published link), "" while none */ \
+    X(VMGetModemPortPath, (char* pszPath, uint32_t dwSize))
 
 #define HOSTAPI_DECLARE_(name, params) HOSTAPI_API BOOL8 name params;
 #define HOSTAPI_TYPEDEF_(name, params) typedef BOOL8(*PFN_##name) params;

@@ -709,6 +709,28 @@ BOOL8 VMSetDataLink(unsigned char byUp) {
     auto modem = Library::Get().Modem();
     return modem && modem->SetDataLink(byUp != 0) == 0 ? 1 : 0;
 }
+BOOL8 VMSetDeviceEnabled(unsigned char byEnabled) {
+    return Run(byEnabled ? "device enable" : "device disable");
+}
+BOOL8 VMGetDeviceInfo(char* pszFriendlyName, uint32_t dwNameSize, char* pszHardwareIds, uint32_t dwIdsSize,
+                      unsigned char* pbyPresent, unsigned char* pbyEnabled, uint32_t* pdwPort) {
+    if (!Library::Get().Modem()) return 0;
+    Library::DeviceInfo info = Library::Get().GetDeviceInfo();
+    std::string ids;
+    for (const std::string& id : info.hardwareIds) ids += id + "\n";
+    if (pszFriendlyName) CopyOut(pszFriendlyName, dwNameSize, info.friendlyName);
+    if (pszHardwareIds) CopyOut(pszHardwareIds, dwIdsSize, ids);
+    if (pbyPresent) *pbyPresent = info.present ? 1 : 0;
+    if (pbyEnabled) *pbyEnabled = info.enabled ? 1 : 0;
+    if (pdwPort) *pdwPort = info.port;
+    return 1;
+}
+BOOL8 VMGetModemPortPath(char* pszPath, uint32_t dwSize) {
+    if (pszPath == nullptr || dwSize == 0) return 0;
+    Library::DeviceInfo info = Library::Get().GetDeviceInfo();
+    CopyOut(pszPath, dwSize, info.portPath);
+    return info.portPath.empty() ? 0 : 1;
+}
 BOOL8 VMInjectEvent(uint32_t dwGroup, uint32_t dwEventId, const unsigned char* pData, uint32_t dwLength) {
     if (dwGroup > RZ_GROUP_DS || (pData == nullptr && dwLength > 0)) return 0;
     Library::Get().Bus().Post(dwGroup, dwEventId, pData, dwLength);

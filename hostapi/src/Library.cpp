@@ -2,11 +2,13 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
 #include "ControlServer.h"
+#include "ModemPort.h"
 #include "Settings.h"
 #include "VirtualModem.h"
 
@@ -39,7 +41,7 @@ const char* kHelp =
     " | sms in [sim|nv] <number> <text> | sms result <code> | call in|waiting <number> [withheld|unavailable]"
     " | call answer|hangup|busy|noanswer [handle] | call display <count> <text> | data up|down|dormant"
     " | fail <Export> <n> [code] | store sim|nv fail <n> [code] | busy <n> | timescale <x> | advance <ms>"
-    " | event <id> [hex]";
+    " | event <id> [hex] | device disable|enable | port status|next <result> [n]|clear|delay <ms>|drop";
 
 }  // namespace
 
@@ -122,8 +124,20 @@ uint32_t Library::Load() {
     auto modem = std::shared_ptr<IModemBackend>(MakeVirtualModem(m_clock, *m_bus, settings, statePath));
     m_modem = modem;
     bool socket = settings.GetInt("Device", "ControlSocket", 1) != 0;
+    m_friendlyName = settings.Get("Device", "FriendlyName", "KESTRO Data Card Modem");
+    m_hardwareIds = settings.GetList("Device", "HardwareIds", "USB\\VID_7A3C&PID_1001&MI_00;USB\\VID_7A3C&PID_1001");
+    m_enabled = true;
+    if (settings.GetInt("Device", "PortPty", 1) != 0) {
+        ModemPortConfig config;
+        config.number = static_cast<uint32_t>(settings.GetInt("Device", "ModemPort", 3));
+        config.dialDelayMs = static_cast<uint64_t>(std::max<int64_t>(0, settings.GetInt("Port", "DialDelayMs", 300)));
+        config.busyNumbers = settings.GetList("Port", "BusyNumbers", "");
+        config.noAnswerNumbers = settings.GetList("Port", "NoAnswerNumbers", "");
+        m_port = std::make_unique<ModemPort>(m_clock, [this] { return Modem(); }, config);
+    }
     lock.unlock();
     uint32_t err = modem->Load();
+    SyncPort();
     if (socket) {
         auto server = std::make_unique<ControlServer>([this](const std::string& line) { return Execute(line); });
         if (server->Start()) {
@@ -139,8 +153,10 @@ uint32_t Library::Load() {
 void Library::Shutdown() {
     std::unique_ptr<ControlServer> control;
     std::shared_ptr<IModemBackend> modem;
+    std::unique_ptr<ModemPort> port;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        port = std::move(m_port);
         control = std::move(m_control);
         modem = std::move(m_modem);
         for (uint32_t* list : m_lists) delete[] list;
@@ -148,8 +164,10 @@ void Library::Shutdown() {
         m_faults.clear();
     }
     control.reset();
+    if (port) port->Close();
     if (modem) modem->Shutdown();
     m_clock.Stop();
+    port.reset();  // after the clock: no dial step of it can still run
     if (m_bus) m_bus->Clear();
 }
 
@@ -237,7 +255,81 @@ std::string Library::Execute(const std::string& line) {
     }
     auto modem = Modem();
     if (!modem) return "ERR not loaded (RZAPILoad)";
-    return modem->Command(w);
+    if (cmd == "port") {
+        ModemPort* port;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            port = m_port.get();
+        }
+        return port ? port->Command(w) : "ERR no modem port";
+    }
+    if (cmd == "device" && w.size() > 1 && (Lower(w[1]) == "disable" || Lower(w[1]) == "enable")) {
+        // As the system disables a device: the modem and its port go away
+        // until it is enabled again.
+        bool enable = Lower(w[1]) == "enable";
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_enabled == enable) return "OK";
+            m_enabled = enable;
+        }
+        uint32_t status = RZ_DEV_STATUS_ABSENT;
+        modem->GetDevStatus(&status);
+        if (!enable && status == RZ_DEV_STATUS_PRESENT) modem->Command({"device", "remove"});
+        if (enable) modem->Command({"device", "insert"});
+        SyncPort();
+        return "OK";
+    }
+    if (cmd == "device" && w.size() > 1 && Lower(w[1]) == "insert") {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_enabled) return "ERR device disabled";
+    }
+    std::string reply = modem->Command(w);
+    if (cmd == "device") SyncPort();
+    return reply;
+}
+
+void Library::SyncPort() {
+    ModemPort* port;
+    bool enabled;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        port = m_port.get();
+        enabled = m_enabled;
+    }
+    auto modem = Modem();
+    if (!port || !modem) return;
+    uint32_t status = RZ_DEV_STATUS_ABSENT;
+    modem->GetDevStatus(&status);
+    if (enabled && status == RZ_DEV_STATUS_PRESENT) {
+        if (!port->Open()) Log("modem port not available");
+    } else {
+        port->Close();
+    }
+}
+
+Library::DeviceInfo Library::GetDeviceInfo() {
+    DeviceInfo info;
+    auto modem = Modem();
+    ModemPort* port;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        info.friendlyName = m_friendlyName;
+        info.hardwareIds = m_hardwareIds;
+        info.enabled = m_enabled;
+        port = m_port.get();
+    }
+    if (!modem) return info;
+    uint32_t status = RZ_DEV_STATUS_ABSENT;
+    modem->GetDevStatus(&status);
+    // A disabled device is still plugged in.
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        info.present = status == RZ_DEV_STATUS_PRESENT || !m_enabled;
+    }
+    uint32_t number = 0;
+    if (modem->GetCommPort(false, &number) == 0) info.port = number;
+    if (port) info.portPath = port->LinkPath().empty() ? port->Path() : port->LinkPath();
+    return info;
 }
 
 }  // namespace hostapi

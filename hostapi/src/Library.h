@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Clock.h"
 #include "EventBus.h"
@@ -18,6 +19,7 @@
 namespace hostapi {
 
 class ControlServer;
+class ModemPort;
 
 class Library {
 public:
@@ -49,6 +51,17 @@ public:
 
     static std::string ModuleDir();
 
+    // The device as a device list shows it, and its modem port.
+    struct DeviceInfo {
+        std::string friendlyName;
+        std::vector<std::string> hardwareIds;
+        bool present = false;  // plugged in
+        bool enabled = true;
+        uint32_t port = 0;
+        std::string portPath;
+    };
+    DeviceInfo GetDeviceInfo();
+
 private:
     Library();
     ~Library();
@@ -58,6 +71,11 @@ private:
     Clock m_clock;
     std::shared_ptr<IModemBackend> m_modem;
     std::unique_ptr<ControlServer> m_control;
+    std::unique_ptr<ModemPort> m_port;
+    std::string m_friendlyName;
+    std::vector<std::string> m_hardwareIds;
+    bool m_enabled = true;
+    void SyncPort();
     std::string m_settingsPath, m_statePath;
     struct Fault {
         uint32_t count;

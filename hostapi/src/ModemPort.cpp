@@ -190,7 +190,8 @@ void ModemPort::OnBytes(const char* data, size_t n) {
         return;
     }
     if (m_mode == Mode::Dialing) {
-        // Any character aborts a dial in progress.
+        if (std::all_of(data, data + n, [](char c) { return c == '\n'; })) return;
+        // Any other character aborts a dial in progress.
         if (m_dialTask) m_clock.Cancel(m_dialTask);
         m_dialTask = 0;
         ++m_dial;

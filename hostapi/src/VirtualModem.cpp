@@ -250,7 +250,7 @@ public:
         Lock l(this);
         if (!m_devicePresent) return RZ_ERR_NO_CARD;
         if (mode > 1) return RZ_ERR_INVALID_PARAM;
-        m_suspended = mode == 1;
+        m_suspended = mode == 0;   // 0: the host is about to sleep; 1: it woke up
         return 0;
     }
 

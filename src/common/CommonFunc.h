@@ -43,6 +43,11 @@ void DisableMenuItems(CMenu* menu);
 BOOL SetListItemTextByData(CListCtrl* list, int subItem, DWORD_PTR itemData, LPCTSTR name);
 // The control's text becomes the remaining PIN or PUK attempts.
 void ShowPinRemainTimes(CWnd* dialog, int controlId);
+// The text fitted into the rectangle's width in the device context: unchanged when it
+// fits, else its first characters and "..." (cut by whole characters; "..." alone when no
+// character fits). FALSE without a rectangle or when measuring fails. The algorithm of
+// CCallDlg::TextOutEllipsis.
+BOOL FitTextWithEllipsis(HDC dc, LPCTSTR text, LPCRECT rect, CString& out);
 
 namespace nkdm_common_detail {
 // Depth of nested PumpMessages calls; touched on the user-interface thread only.

@@ -6,6 +6,7 @@
 
 #include <ui/app.h>
 #include <ui/controls.h>
+#include <ui/gdi.h>
 #include <ui/menu.h>
 #include <ui/wnd.h>
 
@@ -103,4 +104,28 @@ BOOL SetListItemTextByData(CListCtrl* list, int subItem, DWORD_PTR itemData, LPC
         return TRUE;
     }
     return FALSE;
+}
+
+BOOL FitTextWithEllipsis(HDC dc, LPCTSTR text, LPCRECT rect, CString& out)
+{
+    if (rect == nullptr || text == nullptr)
+        return FALSE;
+    const int width = rect->right - rect->left;
+    const CString whole(text);
+    int fit = 0;
+    SIZE extent{};
+    if (!::GetTextExtentExPoint(dc, whole, whole.GetLength(), width, &fit, nullptr, &extent))
+        return FALSE;
+    CString measured = whole;
+    CString kept = whole.Left(fit);
+    while (extent.cx >= width) {
+        measured = kept + _T("...");
+        if (!::GetTextExtentPoint32(dc, measured, measured.GetLength(), &extent))
+            return FALSE;
+        if (kept.IsEmpty())
+            break;   // nothing left to drop: "..." is what there is
+        kept = kept.Left(kept.GetLength() - 1);
+    }
+    out = measured;
+    return TRUE;
 }

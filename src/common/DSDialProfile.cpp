@@ -45,18 +45,6 @@ bool QuoteExec(const CString& path, std::string& out)
     return true;
 }
 
-CString ExecutableName()
-{
-    TCHAR buf[4096] = {};
-    const DWORD n = GetModuleFileName(nullptr, buf, 4095);
-    CString path(buf, static_cast<int>(n < 4096 ? n : 0));
-    int sep = path.ReverseFind(_T('/'));
-    const int back = path.ReverseFind(_T('\\'));
-    if (back > sep)
-        sep = back;
-    return path.Mid(sep + 1);
-}
-
 }  // namespace
 
 CDSDialProfile::CDSDialProfile() : m_ini(nullptr), m_dir(CSysInfo::GetAppDir()) {}
@@ -239,7 +227,7 @@ BOOL CDSDialProfile::AddExeToAutoRun()
         }
     }
     std::string exec;
-    if (!QuoteExec(CSysInfo::GetAppDir() + ExecutableName(), exec)) {
+    if (!QuoteExec(CSysInfo::GetAppDir() + GetExecutableName(), exec)) {
         WriteLog(LOG_MOD_DIAL, LOG_ERROR, CString(_T("Write register for AutoRun Faild.")), __FILE__, __LINE__);
         return FALSE;
     }

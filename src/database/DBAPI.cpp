@@ -1,6 +1,7 @@
 #include "database/DBAPI.h"
 
 #include "common/SysInfo.h"
+#include "framework/Messages.h"
 #include "util/WriteLog.h"
 
 #include <memory>
@@ -54,11 +55,25 @@ CDBAPI::CDBAPI(LPCTSTR lpszFileName) : m_strFileName(lpszFileName) {
 
 CDBAPI::~CDBAPI() = default;
 
-void CDBAPI::Lock() { m_csLock.Lock(); }
+void CDBAPI::Lock() {
+    m_csLock.Lock();
+    if (m_lLockDepth++ == 0) m_lockOwner.store(std::this_thread::get_id());
+}
 
 void CDBAPI::Unlock() {
+    // The contact-change notices collected under the lock go out once the
+    // outermost hold is let go.
+    std::vector<SContactNotice> notices;
+    if (HoldsLock() && m_lLockDepth > 0 && --m_lLockDepth == 0) {
+        m_lockOwner.store(std::thread::id());
+        notices.swap(m_vecNotices);
+    }
     if (!m_csLock.Unlock()) DBLOG(LOG_ERROR, L"signal unlock faile");
+    for (const SContactNotice& n : notices)
+        n.pObsv->Notify(WM_CONTACT_CHANGED, static_cast<WPARAM>(n.lID), reinterpret_cast<LPARAM>(n.pRecord.get()));
 }
+
+BOOL CDBAPI::HoldsLock() const { return m_lockOwner.load() == std::this_thread::get_id() ? TRUE : FALSE; }
 
 BOOL CDBAPI::InitDB(WORD* pwErr) {
     try {

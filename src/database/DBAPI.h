@@ -11,12 +11,22 @@
 // (the folder's build takes every .cpp in it).
 #pragma once
 
+#include "database/AddressRecord.h"
+#include "database/AddressRecordEx.h"
+#include "database/CallRecord.h"
 #include "database/DBDefine.h"
 #include "database/DBSchema.h"
 #include "framework/WndObsvMgr.h"
 
 #include <dao/dao.h>
 #include <win/win.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class CSMSRecord;
 
 class CDBAPI {
 public:
@@ -33,6 +43,8 @@ public:
     void CloseDB();
     void GetVersion(long* plHigh, long* plLow);
     BOOL GetDBVersion(long* plHigh, long* plLow);
+    // Re-entrant. When the outermost hold is let go, the contact-change
+    // notices collected under it are sent (after the lock is free).
     void Lock();
     void Unlock();
 
@@ -76,6 +88,72 @@ public:
     // use or listed twice. Run by InitDB on a file of the current version.
     void RepairIDPools();
 
+    // ---- SMS rows (one row per part; the caller holds the lock) ----
+    BOOL InsertSMS(CSMSRecord* pSMS, WORD* pwErr);
+    BOOL DelSMS(CSMSRecord* pSMS, WORD* pwErr);
+    BOOL UpdateSMS(CSMSRecord* pSMS, WORD* pwErr);
+    // Reads the message at the cursor, joining the contents of the adjacent
+    // rows of its id, and leaves the cursor on the next message.
+    BOOL GetSMS(CSMSRecord* pSMS, WORD* pwErr);
+    int IsSMSEOF();
+    // Sorts the cursor by time, id and part, and moves to the first row.
+    void MoveFirstSMS();
+    BOOL GetSMSByID(CSMSRecord* pSMS);
+
+    // ---- call rows ----
+    BOOL InsertCall(CCallRecord record, WORD* pwErr);
+    BOOL DelCall(CCallRecord record, WORD* pwErr);
+    // Writes the fields the record sets; the duration only when it was given.
+    BOOL UpdateCall(CCallRecord record, WORD* pwErr);
+    BOOL GetCall(CCallRecord* pCall, WORD* pwErr);
+    int IsCallEOF();
+    void MoveFirstCall(BOOL bSort);
+
+    // ---- contact rows and the number lookup ----
+    BOOL InsertAddress(CAddressRecord record, WORD* pwErr);
+    BOOL UpdateAddress(CAddressRecord record, WORD* pwErr);
+    BOOL DelAddress(CAddressRecord record, WORD* pwErr);
+    BOOL GetAddress(CAddressRecord* pAddress, WORD* pwErr);
+    BOOL GetNextAddress(long lID, CAddressRecord* pAddress, WORD* pwErr);
+    // 1 when a contact owns the number: exact for numbers below 4 characters,
+    // else the longest stored number of at least 4 characters that ends it.
+    int FindAddress(const CString& strNumber, CAddressRecord* pAddress);
+    static BOOL IsNumberMatch(LPCTSTR lpszNumber, LPCTSTR lpszTail);
+
+    // ---- oldest-record pickers (DB_INVALID_ID when none) and counts ----
+    long GetFirstTimeInboxSMSID();
+    long GetFirstTimeOutboxSMSID();
+    long GetFirstTimeDraftSMSID();
+    long GetFirstTimeTrashSMSID();
+    long GetFirstTimeReportSMSID();
+    long GetFirstTimeUnAnswerCallID();
+    long GetFirstTimeAnswerCallID();
+    long GetFirstTimeSendCallID();
+    int GetUnreadInboxCount();
+    int GetOutboxCount();
+    int GetInboxCount();
+    int GetDraftCount();
+    int GetTrashCount();
+    int GetReportCount();
+    int GetUnreadReportCount();
+    int GetNewMissedCallCount();
+    int GetAnswerCallCount();
+    int GetUnAnswerCallCount();
+    int GetSendCallCount();
+    int GetAddressCount();
+
+    // ---- contact-name refresh and the windows told about it ----
+    // Writes the name into the message and call rows whose number one of the
+    // three numbers ends. WM_CONTACT_CHANGED goes to the attached windows once
+    // the calling thread has let go of the facade lock (at once when it does
+    // not hold it), so no thread waits for a window while holding the lock.
+    void RefreshRecordName(const CString& strName, const CString& strNum1, const CString& strNum2,
+                           const CString& strNum3);
+    void RefreshSMSName(const CString& strName, CString strNum1, CString strNum2, CString strNum3);
+    void RefreshCallName(const CString& strName, CString strNum1, CString strNum2, CString strNum3);
+    void AttachSMSWnd(HWND hWnd);
+    void AttachCallWnd(HWND hWnd);
+
     // ---- for the upgrade and the tests ----
     CDaoDatabase* GetDatabase() { return &m_DB; }
     const CString& GetPath() const { return m_strPath; }
@@ -84,6 +162,22 @@ protected:
     long AllocID(CDaoRecordset* pRS, int nPool, LPCTSTR lpszNoCursor);
     BOOL FreeID(CDaoRecordset* pRS, int nPool, long lID, WORD* pwErr, LPCTSTR lpszNoCursor);
     CDaoRecordset* PoolCursor(int nPool) const;
+    long PickFirst(CDaoRecordset* pRS, LPCTSTR lpszIDField, const CString& strFirst, const CString& strSecond,
+                   LPCTSTR lpszSecondLog, LPCTSTR lpszNoneLog, LPCTSTR lpszNoCursor);
+    int CountDistinct(LPCTSTR lpszIDField, LPCTSTR lpszTable, const CString& strCondition);
+    // One contact-change notice: held until the lock is let go, or sent now.
+    void ContactChanged(CWndObsvMgr& obsv, long lID, const CAddressRecordEx& record);
+    BOOL HoldsLock() const;
+
+    struct SContactNotice {
+        CWndObsvMgr* pObsv;
+        long lID;
+        std::shared_ptr<CAddressRecordEx> pRecord;
+    };
+    // Touched only by the thread that holds the lock.
+    std::vector<SContactNotice> m_vecNotices;
+    long m_lLockDepth = 0;
+    std::atomic<std::thread::id> m_lockOwner{};
 
 public:
     CString m_strFileName;

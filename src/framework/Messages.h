@@ -142,3 +142,9 @@
 #define WM_SMS_READ_DONE               (WM_USER + 1103)
 #define WM_SMS_MEM_FULL                (WM_USER + 1104)
 #define WM_SMS_SEND_RESULT             (WM_USER + 1105)
+
+// Progress jobs, numbered from a block of their own.
+// A worker job asks the user-interface thread to show an error box:
+// wParam the caption's text id, lParam the text id (static resource ids,
+// nothing to free). Posted to the job's owner window.
+#define WM_PROGRESS_ERROR              (WM_USER + 1120)

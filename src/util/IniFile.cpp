@@ -57,12 +57,7 @@ int CIniFile::GetInt(LPCTSTR section, LPCTSTR key, int def) const
 
 CString& CIniFile::GetFileName(CString& out) const
 {
-    const int pos = m_path.ReverseFind(_T('\\'));
-    out = pos < 0 ? CString() : m_path.Mid(pos + 1);
-    // Paths of this system use '/', which separates just the same.
-    const int slash = m_path.ReverseFind(_T('/'));
-    if (slash > pos)
-        out = m_path.Mid(slash + 1);
+    out = FileNameOf(m_path);
     return out;
 }
 
@@ -134,10 +129,12 @@ int CIniFile::ParseInt(LPCTSTR text)
 
 CString CIniFile::FileNameOf(const CString& path)
 {
-    CIniFile ini(_T(""));
-    ini.m_path = path;
-    CString out;
-    return ini.GetFileName(out);
+    // Paths of this system use '/', which separates just as a backslash does.
+    int sep = path.ReverseFind(_T('\\'));
+    const int slash = path.ReverseFind(_T('/'));
+    if (slash > sep)
+        sep = slash;
+    return sep < 0 ? CString() : path.Mid(sep + 1);
 }
 
 std::vector<CString> CIniFile::ReadSectionNames(LPCTSTR path)

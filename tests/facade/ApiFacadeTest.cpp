@@ -18,8 +18,6 @@ void RecordPause(DWORD ms) { g_pauses.push_back(ms); }
 class Facade : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        // The program folder, where HostAPI.so lies, when the runner did not name it.
-        if (!getenv("NKDM_BIN_DIR")) SetProgramDir(CString(NKDM_TEST_BIN_DIR));
         s_dir = new TempDir;
         s_dir->Write("HostAPI.ini", "[Device]\nControlSocket=0\nTimeScale=1\n[SIM]\nPinEnabled=0\n");
         s_loader = new CApiLoader;

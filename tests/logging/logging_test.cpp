@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,6 +18,23 @@
 extern char** environ;
 
 namespace {
+// A runtime folder of our own, so a log viewer the developer runs meanwhile is
+// not found, and ours is not found by anybody else.
+struct PrivateRuntime {
+    std::string dir;
+    PrivateRuntime() {
+        char tmpl[] = "/tmp/nkdm-logtest-XXXXXX";
+        if (mkdtemp(tmpl)) {
+            dir = tmpl;
+            setenv("NKDM_RUNTIME_DIR", tmpl, 1);
+        }
+    }
+    ~PrivateRuntime() {
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+} g_privateRuntime;
+
 std::vector<std::string> Split(const char* buf, size_t len) {
     std::vector<std::string> out;
     size_t start = 0;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <ui/app.h>
 #include <ui/wnd.h>
 
 #include "framework/Messages.h"
@@ -40,6 +41,7 @@ struct FakeToolbar {
 };
 
 void Pump() {
+    for (int i = 0; i < 3; ++i) AfxPumpWaitingMessages();
     while (DrainThreadQueue(0, nullptr, nullptr, nullptr, nullptr) > 0) {
     }
 }
@@ -57,6 +59,7 @@ const HWND kNone = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
 class Pages : public ::testing::Test {
 protected:
     void SetUp() override {
+        AfxUiInit();
         static bool registered = false;
         if (!registered) {
             WNDCLASS wc{};
@@ -195,6 +198,7 @@ TEST_F(Pages, MoveTakesWidthAndHeightFromRect) {
 }
 
 TEST(PagesEmpty, SwitchToFirstWithNothingRegisteredDoesNothing) {
+    AfxUiInit();
     CModuleWndMgr mgr;
     mgr.SwitchToFirstModule();
     EXPECT_FALSE(mgr.HasCurModule());

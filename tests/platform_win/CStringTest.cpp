@@ -38,6 +38,36 @@ TEST(PlatformWinCString, FormatFollowsTheWideDialect) {
     for (auto& c : cases) EXPECT_EQ(CString(c.expected), c.actual) << CString(c.expected).Utf8();
 }
 
+TEST(PlatformWinCString, IntegerSizesAreTheOriginals) {
+    DWORD dw = 0xFFFFFFFF;
+    WORD w = 65535;
+    LONG neg = -7;
+    long long big = 1LL << 40;
+    EXPECT_EQ(F(L"%lu %ld %u", dw, neg, dw), L"4294967295 -7 4294967295");
+    EXPECT_EQ(F(L"%d %ld", w, w), L"65535 65535");
+    EXPECT_EQ(F(L"%I64d %lld %d", big, big, big), L"1099511627776 1099511627776 0");
+    EXPECT_EQ(F(L"%lx %08X", dw, 0xABCu), L"ffffffff 00000ABC");
+    EXPECT_EQ(F(L"%c%c", L'\u4e2d', 'a'), L"\u4e2da");
+    EXPECT_EQ(NkdmFormat(L"%ld|%s", 5L, L"x"), L"5|x");
+    wchar_t buf[8];
+    EXPECT_EQ(_sntprintf_s(buf, 8, L"%d-%s", 12, L"abcdefgh"), -1);
+    EXPECT_STREQ(buf, L"12-abcd");
+    wchar_t room[1024];   // wsprintf's room, as on the original
+    EXPECT_EQ(wsprintf(room, L"%lu", dw), 10);
+}
+
+TEST(PlatformWinCString, FormatVTakesACallersArguments) {
+    auto viaV = [](const wchar_t* fmt, ...) {
+        va_list ap;
+        va_start(ap, fmt);
+        CString s;
+        s.FormatV(fmt, ap);
+        va_end(ap);
+        return s;
+    };
+    EXPECT_EQ(viaV(L"%d %ld %s %c %.1f", -1, 123456789012L, L"w", L'c', 0.25), L"-1 123456789012 w c 0.2");
+}
+
 TEST(PlatformWinCString, AppendFormatAppends) {
     CString s(L"a");
     s.AppendFormat(L"%d-%s", 1, L"b");

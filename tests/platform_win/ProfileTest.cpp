@@ -168,6 +168,28 @@ TEST_F(PlatformWinProfile, Utf8TextAndForeignBytesSurvive) {
     EXPECT_EQ(ReadBytes(dir.file("test.ini")), "\xEF\xBB\xBF[\xE4\xB8\xAD]\nk=\xC3\xA9\nraw=\xFF\xFE\nn=\xE6\x96\x87\n");
 }
 
+TEST_F(PlatformWinProfile, Utf16FilesAreReadAndWrittenAsUtf16) {
+    std::string u16 = "\xFF\xFE";
+    for (char c : std::string("[A]\r\nk=v\r\n")) { u16 += c; u16 += '\0'; }
+    WriteBytes(dir.file("test.ini"), u16);
+    EXPECT_EQ(Get(L"a", L"K"), L"v");
+    ASSERT_TRUE(WritePrivateProfileString(L"A", L"n", L"\u4e2d", ini.c_str()));
+    std::string want = u16;
+    for (char c : std::string("n=")) { want += c; want += '\0'; }
+    want += std::string("\x2D\x4E\r\0\n\0", 6);
+    EXPECT_EQ(ReadBytes(dir.file("test.ini")), want);
+}
+
+TEST_F(PlatformWinProfile, WholeSectionIsReplaced) {
+    ASSERT_TRUE(WritePrivateProfileSection(L"Other", L"a=1\0b=2\0", ini.c_str()));
+    EXPECT_EQ(List(L"Other"), (std::vector<std::wstring>{L"a", L"b"}));
+    EXPECT_EQ(Get(L"Other", L"Key", L"gone"), L"gone");
+    ASSERT_TRUE(WritePrivateProfileSection(L"New", L"x=9\0", ini.c_str()));
+    EXPECT_EQ(Get(L"New", L"x"), L"9");
+    ASSERT_TRUE(WritePrivateProfileSection(L"New", nullptr, ini.c_str()));
+    EXPECT_EQ(List(nullptr), (std::vector<std::wstring>{L"General", L"Other"}));
+}
+
 TEST_F(PlatformWinProfile, ReadsSeeChangesMadeBehindTheirBack) {
     EXPECT_EQ(Get(L"Other", L"Key"), L"1");
     // Same size, written in place by someone else.

@@ -218,8 +218,8 @@ TEST(PlatformWinQueue, CopyDataIsCopiedForOtherThreads) {
 TEST(PlatformWinQueue, MissedTimerTicksMergeIntoOne) {
     Flush();
     FnWindow w(nullptr);
-    ASSERT_EQ(SetTimer(w.hwnd, 5, 10, nullptr), 5u);
-    Sleep(120);   // about a dozen periods pass unhandled
+    ASSERT_EQ(SetTimer(w.hwnd, 5, 100, nullptr), 5u);
+    Sleep(650);   // six periods pass unhandled
     MSG m;
     int timers = 0;
     while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
@@ -383,6 +383,88 @@ TEST(PlatformWinQueue, WorkerThreadDeletesItselfAndKeepsItsExitCode) {
     GetExitCodeThread(dup, &code);
     EXPECT_EQ(code, 5u);
     CloseHandle(dup);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlatformWinQueue, MsgWaitReportsHandlesAndInput) {
+    Flush();
+    HANDLE e = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &e, FALSE, 0, QS_ALLINPUT), static_cast<DWORD>(WAIT_TIMEOUT));
+    PostThreadMessage(GetCurrentThreadId(), kA, 0, 0);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &e, FALSE, 0, QS_ALLINPUT), static_cast<DWORD>(WAIT_OBJECT_0 + 1));
+    Flush();
+    SetEvent(e);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &e, FALSE, INFINITE, QS_ALLINPUT), static_cast<DWORD>(WAIT_OBJECT_0));
+    // Input arriving from another thread ends an unbounded wait.
+    ResetEvent(e);
+    LayerThread poster([me = GetCurrentThreadId()] { PostThreadMessage(me, kB, 0, 0); });
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &e, FALSE, INFINITE, QS_ALLINPUT), static_cast<DWORD>(WAIT_OBJECT_0 + 1));
+    poster.Join();
+    Flush();
+    CloseHandle(e);
+}
+
+TEST(PlatformWinQueue, ReplyMessageReleasesTheSenderEarly) {
+    HANDLE replied = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE finish = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HWND wnd = nullptr;
+    HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    BOOL inSend = FALSE;
+    LayerThread owner([&] {
+        FnWindow w([&](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
+            if (m != kA) return 0;
+            inSend = InSendMessage();
+            ReplyMessage(11);
+            SetEvent(replied);
+            WaitForSingleObject(finish, INFINITE);   // the sender is already free
+            PostQuitMessage(0);
+            return 99;
+        });
+        wnd = w.hwnd;
+        SetEvent(ready);
+        MSG m;
+        while (GetMessage(&m, nullptr, 0, 0)) DispatchMessage(&m);
+    });
+    WaitForSingleObject(ready, INFINITE);
+    // The handler is still blocked on finish, which only this thread sets.
+    EXPECT_EQ(SendMessage(wnd, kA, 0, 0), 11);
+    EXPECT_EQ(WaitForSingleObject(replied, 60000), static_cast<DWORD>(WAIT_OBJECT_0));
+    SetEvent(finish);
+    ASSERT_EQ(owner.Join(), WAIT_OBJECT_0);
+    EXPECT_TRUE(inSend);
+    EXPECT_FALSE(InSendMessage());
+    EXPECT_FALSE(ReplyMessage(1));
+    for (HANDLE h : {replied, finish, ready}) CloseHandle(h);
+}
+
+TEST(PlatformWinQueue, NotifyMessageDoesNotWaitAndFiltersRefuseForeignWindows) {
+    HWND wnd = nullptr;
+    HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE handled = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    LayerThread owner([&] {
+        FnWindow w([&](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
+            if (m == kA) {
+                SetEvent(handled);
+                PostQuitMessage(0);
+            }
+            return 0;
+        });
+        wnd = w.hwnd;
+        SetEvent(ready);
+        MSG m;
+        while (GetMessage(&m, nullptr, 0, 0)) DispatchMessage(&m);
+    });
+    WaitForSingleObject(ready, INFINITE);
+    MSG m;
+    EXPECT_EQ(GetMessage(&m, wnd, 0, 0), -1);   // not this thread's window
+    EXPECT_TRUE(SendNotifyMessage(wnd, kA, 0, 0));
+    EXPECT_EQ(WaitForSingleObject(handled, 60000), static_cast<DWORD>(WAIT_OBJECT_0));
+    ASSERT_EQ(owner.Join(), WAIT_OBJECT_0);
+    CloseHandle(ready);
+    CloseHandle(handled);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Texts of dialogs and menus, pictures, and the window helpers, on the offscreen window layer.
 #include "ResMgr/ResMgr.h"
 #include "common/CommonFunc.h"
+#include "framework/Messages.h"
 #include "util/MyCommon.h"
 
 #include "../util/TempFolder.h"
@@ -10,9 +11,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <thread>
 #include <string>
 
 namespace {
+
+// Window tests run without a display.
+void InitUi()
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    AfxUiInit();
+}
 
 TempFolder& Folder()
 {
@@ -37,12 +47,13 @@ class ResMgrUiTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        AfxUiInit();
+        InitUi();
         Folder().Write("sysmagic.dat",
                        "[Magic]\nsysrest.dat=-1\nsysresd.dat=-1\nDataCardInfo.ini=-1\nSysConfig.dat=-1\n");
         Folder().Write("SysConfig.dat", "[QVIDS_PRODUCT_VERSION]\nVALUE=1\n");
         Folder().Write("DataCardInfo.ini", "[MainSet]\nAutoRun=0\n");
         Folder().Write("pic.bmp", TinyBmp());
+        Folder().Write("tone.wav", "RIFF");
         Folder().Write("sysresd.dat", "[QVIDB_PIC]\nVALUE=pic.bmp\n[QVIDR_TONE]\nVALUE=tone.wav\n");
         Folder().Write("sysrest.dat",
                        "[QVIDS_PRODUCT_NAME]\nVALUE=Data Manager\n[QVIDS_SIM_NAME]\nVALUE=SIM card\n"
@@ -228,6 +239,36 @@ TEST_F(ResMgrUiTest, EditsWithStorableTextNeedNoPrompt)
     parent.DestroyWindow();
 }
 
+TEST(FitTextWithEllipsis, KeepsWhatFitsAndEndsInDots)
+{
+    InitUi();
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    const CString text = L"Incoming call from a rather long name";
+    SIZE full{};
+    ASSERT_TRUE(::GetTextExtentPoint32(dc, text, text.GetLength(), &full));
+    ASSERT_GT(full.cx, 10);
+    CString out;
+
+    RECT wide{0, 0, full.cx + 10, 20};
+    ASSERT_TRUE(FitTextWithEllipsis(dc, text, &wide, out));
+    EXPECT_EQ(out, text);
+
+    RECT half{0, 0, full.cx / 2, 20};
+    ASSERT_TRUE(FitTextWithEllipsis(dc, text, &half, out));
+    EXPECT_EQ(out.Right(3), CString(L"..."));
+    EXPECT_EQ(text.Find(out.Left(out.GetLength() - 3)), 0);
+    SIZE cut{};
+    ::GetTextExtentPoint32(dc, out, out.GetLength(), &cut);
+    EXPECT_LT(cut.cx, half.right);
+
+    RECT tiny{0, 0, 1, 20};
+    ASSERT_TRUE(FitTextWithEllipsis(dc, text, &tiny, out)) << "narrower than the dots: ends";
+    EXPECT_EQ(out, CString(L"..."));
+    EXPECT_FALSE(FitTextWithEllipsis(dc, text, nullptr, out));
+    ::DeleteDC(dc);
+}
+
 // A message handled inside the pump pumps again; the depth holds until the outermost returns.
 std::vector<BOOL> g_seen;
 
@@ -247,7 +288,7 @@ LRESULT CALLBACK NestingProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 
 TEST(PumpMessages, NestsAndKeepsTheDepth)
 {
-    AfxUiInit();
+    InitUi();
     WINDOWOBJECTDESC desc{};
     desc.proc = NestingProc;
     HWND hwnd = CreateWindowObject(&desc);
@@ -258,6 +299,50 @@ TEST(PumpMessages, NestsAndKeepsTheDepth)
     EXPECT_FALSE(IsInMessagePump());
     const std::vector<BOOL> expect = {TRUE, TRUE, TRUE};
     EXPECT_EQ(g_seen, expect) << "outer handler, nested handler, outer handler after the nested pump";
+    ::DestroyWindow(hwnd);
+}
+
+int g_refreshes = 0;
+
+LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_MENU_REFRESH) {
+        ++g_refreshes;
+        return 0;
+    }
+    return ::DefWindowProc(hwnd, msg, wp, lp);
+}
+
+TEST(SendMenuRefresh, ReachesTheMainWindowFromAnyThread)
+{
+    InitUi();
+    SendMenuRefresh();   // no main window yet: nothing happens
+    static CWinApp app(L"test");
+    WINDOWOBJECTDESC desc{};
+    desc.proc = MainProc;
+    HWND hwnd = CreateWindowObject(&desc);
+    ASSERT_NE(hwnd, nullptr);
+    CWnd main;
+    main.m_hWnd = hwnd;
+    app.m_pMainWnd = &main;
+
+    SendMenuRefresh();
+    EXPECT_EQ(g_refreshes, 1);
+
+    bool done = false;
+    std::thread service([&] {
+        SendMenuRefresh();
+        done = true;
+    });
+    for (int i = 0; i < 1000 && g_refreshes < 2; ++i) {
+        PumpMessages();
+        ::Sleep(2);
+    }
+    service.join();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(g_refreshes, 2) << "handled on the user-interface thread";
+    app.m_pMainWnd = nullptr;
+    main.m_hWnd = nullptr;
     ::DestroyWindow(hwnd);
 }
 

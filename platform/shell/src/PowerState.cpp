@@ -1,6 +1,8 @@
 // The execution state as a sleep and idle inhibitor of the desktop session.
 #include "shell/power.h"
 
+#include "PowerInternal.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -21,6 +23,10 @@ namespace shell {
 namespace {
 
 std::atomic<void (*)(const char*)> g_logHook{nullptr};
+
+}  // namespace
+
+namespace detail {
 
 void Log(const char* text) {
     if (auto hook = g_logHook.load()) hook(text);
@@ -44,6 +50,31 @@ std::string FindOnPath(const char* name) {
     return {};
 }
 
+bool HasSessionManager() { return access("/run/systemd/system", F_OK) == 0; }
+
+pid_t Spawn(const std::vector<std::string>& args, int stdinFd, int stdoutFd) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (stdinFd >= 0) posix_spawn_file_actions_adddup2(&fa, stdinFd, 0);
+    else posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&fa, stdoutFd, 1);
+    else posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    return rc == 0 ? pid : 0;
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::Log;
+
 // Holds the login manager's "sleep:idle" block lock for as long as a child "cat" reads from our
 // pipe: closing the pipe (also when the program dies) ends the child and so the lock.
 class SessionInhibitor : public Inhibitor {
@@ -55,19 +86,10 @@ public:
         if (m_pid > 0) return true;
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return false;
-        std::string whyArg = "--why=" + why;
-        const char* argv[] = {m_tool.c_str(), "--what=sleep:idle", "--who=nKDM", whyArg.c_str(),
-                              "--mode=block", "cat", nullptr};
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, fds[0], 0);
-        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        int rc = posix_spawn(&pid, argv[0], &fa, nullptr, const_cast<char* const*>(argv), environ);
-        posix_spawn_file_actions_destroy(&fa);
+        pid_t pid = detail::Spawn({m_tool, "--what=sleep:idle", "--who=nKDM", "--why=" + why, "--mode=block", "cat"},
+                                  fds[0], -1);
         close(fds[0]);
-        if (rc != 0) {
+        if (pid <= 0) {
             close(fds[1]);
             return false;
         }
@@ -132,8 +154,8 @@ void Apply() {
 }  // namespace
 
 std::unique_ptr<Inhibitor> MakeSessionInhibitor() {
-    if (access("/run/systemd/system", F_OK) != 0) return nullptr;   // no systemd session
-    std::string tool = FindOnPath("systemd-inhibit");
+    if (!detail::HasSessionManager()) return nullptr;
+    std::string tool = detail::FindOnPath("systemd-inhibit");
     if (tool.empty()) return nullptr;
     return std::make_unique<SessionInhibitor>(tool);
 }

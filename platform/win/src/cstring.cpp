@@ -56,7 +56,10 @@ template <class T> void AppendNumber(std::wstring& out, const Spec& sp, const ch
 
 }  // namespace
 
-std::wstring NkdmFormatV(const wchar_t* fmt, va_list args) {
+// Reads one integer argument: 64 bits when widened, else the C type of the size.
+#define NKDM_INT_ARG(ctype) (widened ? static_cast<ctype>(va_arg(ap, long long)) : static_cast<ctype>(va_arg(ap, ctype)))
+
+std::wstring NkdmFormatV(const wchar_t* fmt, va_list args, bool widened) {
     std::wstring out;
     if (!fmt) return out;
     va_list ap;
@@ -68,12 +71,12 @@ std::wstring NkdmFormatV(const wchar_t* fmt, va_list args) {
         if (!*p) break;
         Spec sp;
         while (*p && wcschr(L"-+ #0'", *p)) { sp.flags += static_cast<char>(*p); ++p; }
-        if (*p == L'*') { sp.width = va_arg(ap, int); if (sp.width < 0) { sp.flags += '-'; sp.width = -sp.width; } ++p; }
+        if (*p == L'*') { sp.width = NKDM_INT_ARG(int); if (sp.width < 0) { sp.flags += '-'; sp.width = -sp.width; } ++p; }
         else if (iswdigit(*p)) { sp.width = 0; while (iswdigit(*p)) sp.width = sp.width * 10 + (*p++ - L'0'); }
         if (*p == L'.') {
             ++p;
             sp.precision = 0;
-            if (*p == L'*') { sp.precision = va_arg(ap, int); ++p; }
+            if (*p == L'*') { sp.precision = NKDM_INT_ARG(int); ++p; }
             else while (iswdigit(*p)) sp.precision = sp.precision * 10 + (*p++ - L'0');
         }
         // size prefixes
@@ -92,24 +95,33 @@ std::wstring NkdmFormatV(const wchar_t* fmt, va_list args) {
         switch (sp.type) {
         case L'd': case L'i':
             switch (sp.size) {
-            case Spec::LL: AppendNumber(out, sp, "ll", va_arg(ap, long long)); break;
-            case Spec::L: AppendNumber(out, sp, "l", va_arg(ap, long)); break;
-            case Spec::Z: case Spec::T: AppendNumber(out, sp, "td", va_arg(ap, ptrdiff_t)); break;
-            case Spec::J: AppendNumber(out, sp, "j", va_arg(ap, intmax_t)); break;
-            case Spec::H: AppendNumber(out, sp, "", static_cast<int>(static_cast<short>(va_arg(ap, int)))); break;
-            case Spec::HH: AppendNumber(out, sp, "", static_cast<int>(static_cast<signed char>(va_arg(ap, int)))); break;
-            default: AppendNumber(out, sp, "", va_arg(ap, int)); break;
+            case Spec::LL: case Spec::J: AppendNumber(out, sp, "ll", NKDM_INT_ARG(long long)); break;
+            case Spec::Z: case Spec::T: AppendNumber(out, sp, "td", NKDM_INT_ARG(ptrdiff_t)); break;
+            case Spec::L:
+                // The original's long is 32 bits; a C caller here passes a 64-bit long.
+                if (widened) AppendNumber(out, sp, "", static_cast<int>(static_cast<int32_t>(va_arg(ap, long long))));
+                else AppendNumber(out, sp, "l", va_arg(ap, long));
+                break;
+            case Spec::H: AppendNumber(out, sp, "", static_cast<int>(static_cast<short>(NKDM_INT_ARG(int)))); break;
+            case Spec::HH: AppendNumber(out, sp, "", static_cast<int>(static_cast<signed char>(NKDM_INT_ARG(int)))); break;
+            default: AppendNumber(out, sp, "", widened ? static_cast<int>(static_cast<int32_t>(va_arg(ap, long long)))
+                                                        : va_arg(ap, int));
+                break;
             }
             break;
         case L'u': case L'x': case L'X': case L'o':
             switch (sp.size) {
-            case Spec::LL: AppendNumber(out, sp, "ll", va_arg(ap, unsigned long long)); break;
-            case Spec::L: AppendNumber(out, sp, "l", va_arg(ap, unsigned long)); break;
-            case Spec::Z: case Spec::T: AppendNumber(out, sp, "z", va_arg(ap, size_t)); break;
-            case Spec::J: AppendNumber(out, sp, "j", va_arg(ap, uintmax_t)); break;
-            case Spec::H: AppendNumber(out, sp, "", static_cast<unsigned>(static_cast<unsigned short>(va_arg(ap, unsigned)))); break;
-            case Spec::HH: AppendNumber(out, sp, "", static_cast<unsigned>(static_cast<unsigned char>(va_arg(ap, unsigned)))); break;
-            default: AppendNumber(out, sp, "", va_arg(ap, unsigned)); break;
+            case Spec::LL: case Spec::J: AppendNumber(out, sp, "ll", NKDM_INT_ARG(unsigned long long)); break;
+            case Spec::Z: case Spec::T: AppendNumber(out, sp, "z", NKDM_INT_ARG(size_t)); break;
+            case Spec::L:
+                if (widened) AppendNumber(out, sp, "", static_cast<unsigned>(static_cast<uint32_t>(va_arg(ap, long long))));
+                else AppendNumber(out, sp, "l", va_arg(ap, unsigned long));
+                break;
+            case Spec::H: AppendNumber(out, sp, "", static_cast<unsigned>(static_cast<unsigned short>(NKDM_INT_ARG(unsigned)))); break;
+            case Spec::HH: AppendNumber(out, sp, "", static_cast<unsigned>(static_cast<unsigned char>(NKDM_INT_ARG(unsigned)))); break;
+            default: AppendNumber(out, sp, "", widened ? static_cast<unsigned>(static_cast<uint32_t>(va_arg(ap, long long)))
+                                                        : va_arg(ap, unsigned));
+                break;
             }
             break;
         case L'e': case L'E': case L'f': case L'F': case L'g': case L'G': case L'a': case L'A':
@@ -124,8 +136,9 @@ std::wstring NkdmFormatV(const wchar_t* fmt, va_list args) {
         case L'c': case L'C': {
             bool narrow = sp.type == L'C' ? sp.size != Spec::L : sp.size == Spec::H || sp.size == Spec::HH;
             std::wstring t;
-            if (narrow) { char c = static_cast<char>(va_arg(ap, int)); char b[2] = {c, 0}; AppendNarrow(t, b); }
-            else t += static_cast<wchar_t>(va_arg(ap, wint_t));
+            long long v = widened ? va_arg(ap, long long) : static_cast<long long>(va_arg(ap, int));
+            if (narrow) { char b[2] = {static_cast<char>(v), 0}; AppendNarrow(t, b); }
+            else t += static_cast<wchar_t>(v);
             Pad(out, t, sp);
             break;
         }
@@ -161,10 +174,10 @@ std::wstring NkdmFormatV(const wchar_t* fmt, va_list args) {
     return out;
 }
 
-std::wstring NkdmFormat(const wchar_t* fmt, ...) {
+std::wstring NkdmFormatWidened(const wchar_t* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    std::wstring r = NkdmFormatV(fmt, ap);
+    std::wstring r = NkdmFormatV(fmt, ap, true);
     va_end(ap);
     return r;
 }
@@ -177,28 +190,16 @@ wchar_t* lstrcpyn(wchar_t* d, const wchar_t* s, int n) {
     return d;
 }
 
-int _sntprintf_s(wchar_t* buf, size_t size, const wchar_t* fmt, ...) {
+int NkdmFormatInto(wchar_t* buf, size_t size, bool failWhenCut, const wchar_t* fmt, ...) {
     if (!buf || size == 0) return -1;
     va_list ap;
     va_start(ap, fmt);
-    std::wstring r = NkdmFormatV(fmt, ap);
+    std::wstring r = NkdmFormatV(fmt, ap, true);
     va_end(ap);
     size_t n = std::min(r.size(), size - 1);
     std::wmemcpy(buf, r.data(), n);
     buf[n] = 0;
-    return n < r.size() ? -1 : static_cast<int>(n);
-}
-
-int wsprintf(wchar_t* buf, const wchar_t* fmt, ...) {
-    if (!buf) return 0;
-    va_list ap;
-    va_start(ap, fmt);
-    std::wstring r = NkdmFormatV(fmt, ap);
-    va_end(ap);
-    size_t n = std::min<size_t>(r.size(), 1023);
-    std::wmemcpy(buf, r.data(), n);
-    buf[n] = 0;
-    return static_cast<int>(n);
+    return failWhenCut && n < r.size() ? -1 : static_cast<int>(n);
 }
 
 // ---------------- CString ----------------
@@ -383,6 +384,18 @@ void CString::FormatC(const wchar_t* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
     m_s = NkdmFormatV(fmt, ap);
+    va_end(ap);
+}
+void CString::FormatWidened(const wchar_t* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    m_s = NkdmFormatV(fmt, ap, true);
+    va_end(ap);
+}
+void CString::AppendFormatWidened(const wchar_t* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    m_s += NkdmFormatV(fmt, ap, true);
     va_end(ap);
 }
 void CString::AppendFormatC(const wchar_t* fmt, ...) {

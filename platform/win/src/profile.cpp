@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cwctype>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,12 +48,12 @@ struct Doc {
     Enc enc = Enc::Utf8;
     std::vector<Line> lines;
     std::vector<Section> sections;
+    std::unordered_map<std::wstring, size_t> byName;   // first section of each folded name
 
     void Index();
     const Section* Find(const std::wstring& fold) const {
-        for (auto& s : sections)
-            if (s.fold == fold) return &s;
-        return nullptr;
+        auto it = byName.find(fold);
+        return it == byName.end() ? nullptr : &sections[it->second];
     }
 };
 
@@ -94,6 +95,7 @@ void SplitKey(const std::wstring& t, std::wstring& key, std::wstring& value, boo
 
 void Doc::Index() {
     sections.clear();
+    byName.clear();
     for (size_t i = 0; i < lines.size(); ++i) {
         std::wstring t = Trim(lines[i].text);
         switch (Classify(t)) {
@@ -120,6 +122,7 @@ void Doc::Index() {
         }
     }
     if (!sections.empty()) sections.back().end = lines.size();
+    for (size_t i = 0; i < sections.size(); ++i) byName.emplace(sections[i].fold, i);
 }
 
 // ---- bytes <-> lines ----
@@ -322,13 +325,14 @@ std::string Eol(const Doc& d) {
     return "\n";
 }
 
-bool WriteAtomically(const std::string& path, const std::string& bytes, mode_t mode) {
+// mode < 0: a new file, created with the process's umask applied.
+bool WriteAtomically(const std::string& path, const std::string& bytes, int mode) {
     size_t k = path.rfind('/');
     std::string dir = k == std::string::npos ? "." : path.substr(0, k);
     std::string name = k == std::string::npos ? path : path.substr(k + 1);
     static std::atomic<unsigned> counter{0};
     std::string tmp = dir + "/." + name + "." + std::to_string(getpid()) + "." + std::to_string(counter++) + ".tmp";
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode < 0 ? 0666 : 0600);
     if (fd < 0) { SetLastErrorFromErrno(errno); return false; }
     size_t off = 0;
     bool ok = true;
@@ -339,7 +343,8 @@ bool WriteAtomically(const std::string& path, const std::string& bytes, mode_t m
         off += static_cast<size_t>(w);
     }
     int e = errno;
-    if (ok) ok = fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    if (ok && mode >= 0) ok = fchmod(fd, static_cast<mode_t>(mode)) == 0;
+    if (ok) ok = fsync(fd) == 0;
     if (close(fd) != 0) ok = false;
     if (ok && rename(tmp.c_str(), path.c_str()) != 0) { e = errno; ok = false; }
     if (!ok) {
@@ -370,13 +375,7 @@ template <class F> BOOL Modify(LPCTSTR file, F change) {
         d = *cur;
     }
     if (!change(d)) return TRUE;
-    mode_t mode;
-    if (exists) mode = st.st_mode & 07777;
-    else {
-        mode_t um = umask(0);
-        umask(um);
-        mode = 0666 & ~um;
-    }
+    int mode = exists ? static_cast<int>(st.st_mode & 07777) : -1;
     return WriteAtomically(path, Serialise(d), mode) ? TRUE : FALSE;
 }
 

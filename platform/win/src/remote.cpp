@@ -55,6 +55,7 @@ struct RespHdr {
 
 std::atomic<DWORD> g_remoteTimeout{500};
 
+// Our own folder, not a link, closed to everybody else (tightened when ours).
 bool UsableDir(const std::string& d, bool create) {
     if (create) mkdir(d.c_str(), 0700);
     struct stat st;
@@ -330,7 +331,8 @@ HWND FindRemote(Op op, LPCTSTR text) {
 
 std::string RuntimeDir() {
     if (const char* o = getenv("NKDM_RUNTIME_DIR"); o && *o) return UsableDir(o, true) ? std::string(o) : "";
-    if (const char* x = getenv("XDG_RUNTIME_DIR"); x && *x && UsableDir(x, false)) {
+    struct stat xs;
+    if (const char* x = getenv("XDG_RUNTIME_DIR"); x && *x && stat(x, &xs) == 0 && S_ISDIR(xs.st_mode) && xs.st_uid == getuid()) {
         std::string d = std::string(x) + "/nkdm";
         if (UsableDir(d, true)) return d;
     }
@@ -351,9 +353,9 @@ void EnsureRemoteServer() {
         sockaddr_un a{};
         a.sun_family = AF_UNIX;
         memcpy(a.sun_path, path.c_str(), path.size() + 1);
-        mode_t old = umask(077);
+        // The folder is the user's alone (0700); the umask is left alone, since
+        // changing it would race with files other threads create.
         int rc = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        umask(old);
         if (rc != 0 || listen(fd, 32) != 0) {
             close(fd);
             return;

@@ -11,9 +11,14 @@
 // A NULL string argument prints "(null)". %n is not supported (prints nothing).
 // The templated Format(...) accepts CString and std::wstring arguments directly
 // (they are passed as their const wchar_t*), which the original only did by accident.
+// Integer sizes are the original's: no prefix and 'l' are 32 bits, 'll'/'I64'
+// 64 bits, 'h' 16, 'hh' 8, 'z'/'I' pointer-sized. The templated forms widen every
+// integer argument first, so "%ld" with a DWORD or "%d" with a WORD is safe.
+// FormatV takes a C va_list as it stands (the caller's types must match).
 #pragma once
 
 #include <cstdarg>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -38,6 +43,9 @@ template <class T> inline decltype(auto) FormatArg(T&& v) {
     else if constexpr (std::is_same_v<D, std::wstring>) return v.c_str();
     else if constexpr (std::is_same_v<D, std::string>) return v.c_str();
     else if constexpr (std::is_same_v<D, std::nullptr_t>) return static_cast<const void*>(nullptr);
+    else if constexpr (std::is_enum_v<D>) return static_cast<long long>(v);
+    else if constexpr (std::is_integral_v<D> && std::is_signed_v<D>) return static_cast<long long>(v);
+    else if constexpr (std::is_integral_v<D>) return static_cast<unsigned long long>(v);
     else return std::forward<T>(v);
 }
 }  // namespace detail
@@ -155,15 +163,19 @@ public:
 
     // ---- formatting (see the top of this file for the dialect) ----
     template <class... A> void Format(const wchar_t* fmt, A&&... args) {
-        FormatC(fmt, nkdm::detail::FormatArg(std::forward<A>(args))...);
+        FormatWidened(fmt, nkdm::detail::FormatArg(std::forward<A>(args))...);
     }
     template <class... A> void AppendFormat(const wchar_t* fmt, A&&... args) {
-        AppendFormatC(fmt, nkdm::detail::FormatArg(std::forward<A>(args))...);
+        AppendFormatWidened(fmt, nkdm::detail::FormatArg(std::forward<A>(args))...);
     }
     void FormatV(const wchar_t* fmt, va_list args);
     void AppendFormatV(const wchar_t* fmt, va_list args);
+    // C variadic forms: arguments as a C caller passes them.
     void FormatC(const wchar_t* fmt, ...);
     void AppendFormatC(const wchar_t* fmt, ...);
+    // Used by the templates: every integer argument is 64 bits.
+    void FormatWidened(const wchar_t* fmt, ...);
+    void AppendFormatWidened(const wchar_t* fmt, ...);
 
     // ---- raw buffer ----
     // GetBuffer(n) gives a writable buffer of at least n+1 characters holding the
@@ -180,5 +192,18 @@ private:
 };
 
 // printf-style formatting into a std::wstring with the dialect above.
-std::wstring NkdmFormatV(const wchar_t* fmt, va_list args);
-std::wstring NkdmFormat(const wchar_t* fmt, ...);
+// widened: every integer argument was passed as a 64-bit value.
+std::wstring NkdmFormatV(const wchar_t* fmt, va_list args, bool widened = false);
+std::wstring NkdmFormatWidened(const wchar_t* fmt, ...);
+template <class... A> std::wstring NkdmFormat(const wchar_t* fmt, A&&... args) {
+    return NkdmFormatWidened(fmt, nkdm::detail::FormatArg(std::forward<A>(args))...);
+}
+
+// CString as a key of unordered containers.
+template <> struct std::hash<CString> {
+    size_t operator()(const CString& s) const noexcept { return std::hash<std::wstring>()(s.str()); }
+};
+
+// Readable CString values in test failure messages (GoogleTest finds it by ADL).
+#include <ostream>
+inline void PrintTo(const CString& s, std::ostream* os) { *os << '"' << s.Utf8() << '"'; }

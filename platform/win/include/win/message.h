@@ -236,12 +236,13 @@ BOOL SetThreadWakeHook(DWORD idThread, THREADWAKEHOOK fn, void* ctx);
 // Called by DrainThreadQueue for every retrieved message before dispatch;
 // return TRUE when the filter consumed the message (it is then not dispatched).
 typedef BOOL (*MSGFILTERPROC)(MSG* msg, void* ctx);
-// Handles everything waiting on the current thread's queue without blocking:
-// sent messages first, then posted ones (at most maxMessages, 0 = no limit),
-// then due timers. Messages posted while draining are left for the next call
-// once maxMessages is reached. WM_QUIT stops the drain: it is removed, *quit is
-// set TRUE and *exitCode its wParam (either may be NULL). Returns the number of
-// messages handled.
+// Handles what waits on the current thread's queue without blocking: first
+// every message sent from other threads, then posted messages and due timers
+// in the usual order, at most maxMessages of them (0 = as many as waited when
+// the call began; later arrivals call the wake hook again, so a message that
+// re-posts itself cannot keep the drain going). WM_QUIT stops the drain: it is
+// removed, *quit is set TRUE and *exitCode its wParam (either may be NULL).
+// Returns the number of messages handled.
 UINT DrainThreadQueue(UINT maxMessages, MSGFILTERPROC filter, void* filterCtx,
                       BOOL* quit, int* exitCode);
 // Handles only the messages that other threads sent to this thread (for modal

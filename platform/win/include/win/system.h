@@ -1,6 +1,8 @@
 // Errors, time, process and thread identity.
 #pragma once
 
+#include <cstdarg>
+
 #include "types.h"
 
 // ---- last error (per thread) ----
@@ -65,3 +67,37 @@ void Sleep(DWORD milliseconds);        // Sleep(0) yields
 // never reused, never 0. A thread gets one (and its message queue) on first use.
 DWORD GetCurrentThreadId();
 DWORD GetCurrentProcessId();
+
+// ---- error texts ----
+#define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200
+#define FORMAT_MESSAGE_FROM_STRING 0x00000400
+#define FORMAT_MESSAGE_FROM_HMODULE 0x00000800
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
+#define FORMAT_MESSAGE_ARGUMENT_ARRAY 0x00002000
+#define FORMAT_MESSAGE_MAX_WIDTH_MASK 0x000000FF
+#define LANG_NEUTRAL 0x00
+#define SUBLANG_DEFAULT 0x01
+#define MAKELANGID(p, s) ((((WORD)(s)) << 10) | (WORD)(p))
+typedef void* HLOCAL;
+// FROM_SYSTEM only: the English text of an ERROR_* code above, ending in
+// "\r\n" as on the original. With ALLOCATE_BUFFER, lpBuffer receives a
+// pointer (LPTSTR*) to free with LocalFree. Returns the length, 0 for an
+// unknown code (ERROR_MR_MID_NOT_FOUND) or a buffer that is too small.
+DWORD FormatMessage(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId, LPTSTR lpBuffer,
+                    DWORD nSize, va_list* Arguments);
+HLOCAL LocalFree(HLOCAL h);
+#define ERROR_MR_MID_NOT_FOUND 317
+
+// ---- time conversions ----
+// FILETIME: 100 ns units since 1601-01-01 UTC. Variant time: days since
+// 1899-12-30 as a double (the fraction is the time of day).
+BOOL SystemTimeToFileTime(const SYSTEMTIME* st, FILETIME* ft);
+BOOL FileTimeToSystemTime(const FILETIME* ft, LPSYSTEMTIME st);
+BOOL FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local);
+BOOL LocalFileTimeToFileTime(const FILETIME* local, FILETIME* utc);
+void GetSystemTimeAsFileTime(FILETIME* ft);
+LONG CompareFileTime(const FILETIME* a, const FILETIME* b);
+// Milliseconds are ignored, as on the original.
+INT SystemTimeToVariantTime(const SYSTEMTIME* st, double* vtime);
+INT VariantTimeToSystemTime(double vtime, LPSYSTEMTIME st);

@@ -5,6 +5,7 @@
 #include <cwctype>
 #include <cstdlib>
 
+#include "cstring.h"
 #include "types.h"
 
 #define _tcslen wcslen
@@ -48,8 +49,14 @@ inline wchar_t* lstrcat(wchar_t* d, const wchar_t* s) { return wcscat(d, s ? s :
 // Copies at most n-1 characters and always terminates (n > 0).
 wchar_t* lstrcpyn(wchar_t* d, const wchar_t* s, int n);
 
-// printf-style into a buffer with the CString dialect (%s is wide); always
-// NUL-terminated; returns the length written, -1 when cut.
-int _sntprintf_s(wchar_t* buf, size_t size, const wchar_t* fmt, ...);
-int wsprintf(wchar_t* buf, const wchar_t* fmt, ...);   // assumes 1024 characters of room
+// printf-style into a buffer with the CString dialect (%s is wide, integer
+// arguments widened); always NUL-terminated; returns the length written, -1 when cut.
+int NkdmFormatInto(wchar_t* buf, size_t size, bool failWhenCut, const wchar_t* fmt, ...);
+template <class... A> int _sntprintf_s(wchar_t* buf, size_t size, const wchar_t* fmt, A&&... args) {
+    return NkdmFormatInto(buf, size, true, fmt, nkdm::detail::FormatArg(std::forward<A>(args))...);
+}
+// The original's limit: 1024 characters with the NUL; returns the length written.
+template <class... A> int wsprintf(wchar_t* buf, const wchar_t* fmt, A&&... args) {
+    return NkdmFormatInto(buf, 1024, false, fmt, nkdm::detail::FormatArg(std::forward<A>(args))...);
+}
 #define _stprintf_s _sntprintf_s

@@ -8,8 +8,12 @@
 // CreateWindowObject sends nothing; the caller sends WM_CREATE etc. as it needs.
 // DestroyWindow (owner thread only) sends WM_DESTROY to the window, destroys its
 // children and the windows it owns, then sends WM_NCDESTROY; after that the
-// handle is invalid forever (handles are never reused).
+// handle is invalid forever (handles are never reused). When the owning thread
+// ends, its windows become invalid without any message (destroy them first).
 // A window is top-level when it has no parent.
+// Class names and the window's words are never seen by other processes; a
+// remote FindWindow matches the title only. A remote PostMessage is answered
+// once the target is found; the message itself is queued right after.
 //
 // Windows of other processes: FindWindow/FindWindowByProp return handles for
 // which IsRemoteWindow is TRUE. SendMessage/SendMessageTimeout/PostMessage to

@@ -1,0 +1,91 @@
+// Contact-name refresh: the name of a changed contact into the message and
+// call rows of its numbers, and the windows told about each row.
+#include "database/DBAPI.h"
+#include "database/DBDataSet.h"
+#include "database/SMSRecord.h"
+#include "framework/Messages.h"
+#include "util/WriteLog.h"
+
+#define DBLOG(level, text) WriteLog(DB_LOG_MODULE, (level), CString(text), __FILE__, __LINE__)
+
+namespace {
+
+constexpr int kMinMatch = 4;
+
+// A stored number of at least 4 characters that one of the contact's numbers
+// (of at least 4 characters) ends.
+bool Matches(const CString& strStored, const CString* numbers) {
+    if (strStored.GetLength() < kMinMatch) return false;
+    for (int i = 0; i < 3; ++i)
+        if (numbers[i].GetLength() >= kMinMatch && CDBAPI::IsNumberMatch(strStored, numbers[i])) return true;
+    return false;
+}
+
+struct OwnCursor {
+    CDaoRecordset* p = nullptr;
+    ~OwnCursor() { CDBAPI::CloseRecordset(&p); }
+};
+
+}  // namespace
+
+void CDBAPI::RefreshRecordName(const CString& strName, const CString& strNum1, const CString& strNum2,
+                               const CString& strNum3) {
+    RefreshSMSName(strName, strNum1, strNum2, strNum3);
+    RefreshCallName(strName, strNum1, strNum2, strNum3);
+}
+
+void CDBAPI::RefreshSMSName(const CString& strName, CString strNum1, CString strNum2, CString strNum3) {
+    const CString strSQL = CString(L"SELECT * FROM ") + DB_TABLE_SMS;
+    DBLOG(LOG_INFO, strSQL);
+    OwnCursor rs;
+    rs.p = OpenRecordset(DB_TABLE_SMS);
+    CAddressRecordEx record;
+    record.SetName(strName);
+    record.SetNumbers(strNum1, strNum2, strNum3);
+    const CString numbers[3] = {strNum1, strNum2, strNum3};
+    CDBDataSet ds(rs.p);
+    for (; !rs.p->IsEOF(); rs.p->MoveNext()) {
+        if (ds.GetChar(DB_FIELD_SMS_BOX) == DB_BOX_DRAFT) continue;
+        CString strStored;
+        if (!Matches(ds.GetString(strStored, DB_FIELD_SMS_NUMBER), numbers)) continue;
+        const long lID = ds.GetLong(DB_FIELD_SMS_SMSID);
+        rs.p->Edit();
+        rs.p->SetFieldValue(DB_FIELD_SMS_NAME, strName.IsEmpty() ? CString(DB_EMPTY_TEXT) : strName);
+        rs.p->Update();
+        ContactChanged(m_SMSWndObsv, lID, record);
+    }
+}
+
+void CDBAPI::RefreshCallName(const CString& strName, CString strNum1, CString strNum2, CString strNum3) {
+    const CString strSQL = CString(L"SELECT * FROM ") + DB_TABLE_CALL;
+    DBLOG(LOG_INFO, strSQL);
+    OwnCursor rs;
+    rs.p = OpenRecordset(DB_TABLE_CALL);
+    CAddressRecordEx record;
+    record.SetName(strName);
+    record.SetNumbers(strNum1, strNum2, strNum3);
+    const CString numbers[3] = {strNum1, strNum2, strNum3};
+    CDBDataSet ds(rs.p);
+    for (; !rs.p->IsEOF(); rs.p->MoveNext()) {
+        CString strStored;
+        if (!Matches(ds.GetString(strStored, DB_FIELD_CALL_NUMBER), numbers)) continue;
+        const long lID = ds.GetLong(DB_FIELD_CALL_CALLID);
+        rs.p->Edit();
+        rs.p->SetFieldValue(DB_FIELD_CALL_NAME, strName.IsEmpty() ? CString(DB_EMPTY_TEXT) : strName);
+        rs.p->Update();
+        ContactChanged(m_CallWndObsv, lID, record);
+    }
+}
+
+void CDBAPI::ContactChanged(CWndObsvMgr& obsv, long lID, const CAddressRecordEx& record) {
+    if (HoldsLock()) {
+        m_vecNotices.push_back({&obsv, lID, std::make_shared<CAddressRecordEx>(record)});
+        return;
+    }
+    CAddressRecordEx copy(record);
+    obsv.Notify(WM_CONTACT_CHANGED, static_cast<WPARAM>(lID), reinterpret_cast<LPARAM>(&copy));
+}
+
+void CDBAPI::AttachSMSWnd(HWND hWnd) { m_SMSWndObsv.Attach(hWnd); }
+
+void CDBAPI::AttachCallWnd(HWND hWnd) { m_CallWndObsv.Attach(hWnd); }

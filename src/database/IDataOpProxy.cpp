@@ -1,0 +1,7 @@
+#include "database/IDataOpProxy.h"
+
+#include "database/DataOpMgr.h"
+
+IDataOpProxy::IDataOpProxy(UINT nOpID) : m_nOpID(nOpID) { CDataOpMgr::Instance()->Register(nOpID, this); }
+
+IDataOpProxy::~IDataOpProxy() = default;

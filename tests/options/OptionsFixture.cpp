@@ -1,0 +1,190 @@
+#include "OptionsFixture.h"
+
+#include "ResMgr/ResMgr.h"
+#include "common/CfgInfo.h"
+#include "common/DSDialProfile.h"
+#include "common/SysInfo.h"
+#include "netapi/ApiLoader.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace opttest {
+
+fs::path OptionsTest::s_dir;
+std::string OptionsTest::s_shippedCardInfo;
+std::string OptionsTest::s_shippedConfig;
+bool OptionsTest::s_ready = false;
+
+namespace {
+
+CApiLoader* g_loader = nullptr;
+PFN_VMCommand g_command = nullptr;
+
+std::function<void()> g_body;
+
+void CALLBACK BodyTimer(HWND, UINT, UINT_PTR id, DWORD)
+{
+    ::KillTimer(nullptr, id);
+    auto body = std::move(g_body);
+    g_body = nullptr;
+    if (body)
+        body();
+}
+
+}  // namespace
+
+void OptionsTest::SetUpTestSuite()
+{
+    ui::testing::Install();
+    ui::testing::SetFailureHandler([](const std::string& text) { ADD_FAILURE() << "unexpected box: " << text; });
+    s_dir = fs::temp_directory_path() / ("nkdm-options-" + std::to_string(GetCurrentProcessId()));
+    fs::remove_all(s_dir);
+    fs::create_directories(s_dir / "config");
+    const char* bin = std::getenv("NKDM_BIN_DIR");
+    for (const auto& f : fs::directory_iterator(bin != nullptr ? bin : ".")) {
+        const std::string name = f.path().filename().string();
+        if (f.is_regular_file() && name.rfind("HostAPI.", 0) != 0)
+            fs::copy_file(f.path(), s_dir / name, fs::copy_options::overwrite_existing);
+    }
+    // A copy: the platform loads only a library that lies in the program folder.
+    fs::copy_file(fs::path(bin != nullptr ? bin : ".") / "HostAPI.so", s_dir / "HostAPI.so",
+                  fs::copy_options::overwrite_existing);
+    s_shippedCardInfo = ReadFile("DataCardInfo.ini");
+    s_shippedConfig = ReadFile("SysConfig.dat");
+    CSysInfo::SetAppDir(CString::FromUtf8(s_dir.string() + "/"));
+    setenv("XDG_CONFIG_HOME", (s_dir / "config").c_str(), 1);
+
+    const bool resOk = CResMgr::Instance()->Init() == CResMgr::kInitOk;
+    g_loader = new CApiLoader;
+    const bool loaded = g_loader->LoadDll() != FALSE;
+    if (loaded)
+        g_command = reinterpret_cast<PFN_VMCommand>(GetProcAddress(g_loader->GetModule(), "VMCommand"));
+    s_ready = resOk && loaded && g_command != nullptr;
+}
+
+void OptionsTest::TearDownTestSuite()
+{
+    if (g_loader != nullptr)
+        g_loader->FreeDll();
+    delete g_loader;
+    g_loader = nullptr;
+    std::error_code ec;
+    fs::remove_all(s_dir, ec);
+}
+
+void OptionsTest::SetUp()
+{
+    ASSERT_TRUE(s_ready) << "the program folder's resources and the device library must load";
+    std::error_code ec;
+    fs::remove_all(s_dir / "DataCardInfo.ini", ec);
+    fs::remove_all(s_dir / "config", ec);
+    fs::create_directories(s_dir / "config");
+    WriteFile("DataCardInfo.ini", s_shippedCardInfo);
+    WriteFile("SysConfig.dat", s_shippedConfig);
+    fs::remove(s_dir / "HostAPI.state", ec);
+    CCfgInfo::Instance()->SetESNDisable(0);
+    m_sound = std::make_shared<snd::RecordingBackend>();
+    snd::SetBackend(m_sound);
+    ui::testing::ClearMessageBoxes();
+}
+
+void OptionsTest::TearDown()
+{
+    if (m_modemUp)
+        reinterpret_cast<PFN_VMShutdown>(GetProcAddress(g_loader->GetModule(), "VMShutdown"))();
+    m_modemUp = false;
+    EXPECT_EQ(ui::testing::PendingMessageBoxes(), 0) << "an announced message box did not come";
+    snd::SetBackend(nullptr);
+}
+
+void OptionsTest::StartModem(const std::string& extraSettings)
+{
+    char esn[32];
+    std::snprintf(esn, sizeof esn, "0x%X", kEsn);
+    WriteFile("HostAPI.ini", std::string("[Device]\nControlSocket = 0\nPortPty = 0\nEsn = ") + esn +
+                                 "\nFirmware = " + kFirmware + "\nHardware = " + kHardware +
+                                 "\n[Network]\nSignalPeriodMs = 0\n" + extraSettings);
+    auto setFiles = reinterpret_cast<PFN_VMSetFiles>(GetProcAddress(g_loader->GetModule(), "VMSetFiles"));
+    ASSERT_NE(setFiles, nullptr);
+    setFiles((s_dir / "HostAPI.ini").c_str(), (s_dir / "HostAPI.state").c_str());
+    ASSERT_TRUE(g_loader->LoadApi());
+    m_modemUp = true;
+    // The stores are ready once the card is read.
+    ASSERT_TRUE(ui::testing::PumpUntil(
+        [] {
+            uint32_t sim = 0;
+            unsigned char nv = 0;
+            uint32_t err = 0;
+            return ApiSMSGetWMSStatus(&sim) == 1 && sim != 0 && ApiPBGetPBMStatusEx(1, &nv, &err) == 1 && nv != 0;
+        },
+        8000));
+}
+
+std::string OptionsTest::Command(const std::string& line)
+{
+    char reply[512] = {};
+    g_command(line.c_str(), reply, sizeof reply);
+    return reply;
+}
+
+void OptionsTest::WriteFile(const std::string& name, const std::string& text)
+{
+    std::ofstream(s_dir / name, std::ios::trunc) << text;
+}
+
+std::string OptionsTest::ReadFile(const std::string& name)
+{
+    std::ifstream in(s_dir / name);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string OptionsTest::CardInfo(const char* section, const char* key)
+{
+    TCHAR buf[512] = {};
+    const CString path = CString::FromUtf8((s_dir / "DataCardInfo.ini").string());
+    GetPrivateProfileString(CString::FromUtf8(section), CString::FromUtf8(key), _T("<missing>"), buf, 511, path);
+    return CString(buf).Utf8();
+}
+
+CString OptionsTest::Res(LPCTSTR id)
+{
+    CString s;
+    CResMgr::Instance()->GetString(s, id);
+    return s;
+}
+
+std::string OptionsTest::ItemText(HWND dlg, int id)
+{
+    TCHAR buf[512] = {};
+    ::GetDlgItemText(dlg, id, buf, 511);
+    return CString(buf).Utf8();
+}
+
+std::string OptionsTest::PicturePath(const char* name)
+{
+    const fs::path dir = fs::current_path() / "options-pictures";
+    fs::create_directories(dir);
+    return (dir / name).string();
+}
+
+fs::path OptionsTest::AutostartFile()
+{
+    return fs::path(CDSDialProfile::GetAutoRunPath().Utf8());
+}
+
+INT_PTR OptionsTest::RunModal(CDialog& dlg, std::function<void(HWND)> body)
+{
+    g_body = [&dlg, body = std::move(body)]() {
+        // The dialog's first paint and its own start-up timers come first.
+        ui::testing::Pump(80);
+        body(dlg.GetSafeHwnd());
+    };
+    ::SetTimer(nullptr, 0, 10, BodyTimer);
+    return dlg.DoModal();
+}
+
+}  // namespace opttest
