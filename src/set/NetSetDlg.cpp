@@ -13,7 +13,6 @@
 namespace {
 
 // A name that a settings section of the two files already uses.
-constexpr TCHAR kProfileReservedText[] = _T("QVIDS_NS_PROFILE_RESERVED");
 
 constexpr DWORD kGroup = WS_GROUP;
 constexpr DWORD kRadio = BS_AUTORADIOBUTTON | WS_TABSTOP;
@@ -432,7 +431,7 @@ void CNetSetDlg::SaveProfile(BOOL preset)
         return;
     }
     if (newName && check == CNetProfileStore::NAME_RESERVED) {
-        Prompt(kProfileReservedText, &m_editName);
+        Prompt(QVIDS_NS_PROFILE_RESERVED, &m_editName);
         return;
     }
     if (m_nIpMode == 1 && m_ipFixed.IsBlank()) {

@@ -10,9 +10,6 @@
 
 #include <vector>
 
-// The text shown when the settings could not be stored (a section of "sysrest.dat").
-inline constexpr TCHAR QVIDS_OPTIONS_SAVE_FAILED[] = _T("QVIDS_OPTIONS_SAVE_FAILED");
-
 class CTabSetDlg : public CDialog {
 public:
     enum { IDD = 184 };

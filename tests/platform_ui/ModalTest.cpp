@@ -82,3 +82,35 @@ TEST_F(ModalTest, QuitMessageEndsTheModalLoop) {
     EXPECT_EQ(dlg.DoModal(), -1);
     EXPECT_EQ(dlg.m_hWnd, nullptr);
 }
+
+namespace {
+// The dialog is still hidden while it initialises; its first tab stop must take
+// the focus all the same, or Enter and Esc reach nothing.
+class FocusDlg : public CDialog {
+public:
+    FocusDlg() : CDialog(9001) {}
+    HWND focused = nullptr, first = nullptr;
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        ::PostMessage(m_hWnd, WM_USER + 3, 0, 0);
+        return TRUE;
+    }
+    afx_msg LRESULT OnCheck(WPARAM, LPARAM) {
+        focused = ::GetFocus();
+        first = GetDlgItem(IDOK)->m_hWnd;
+        EndDialog(IDCANCEL);
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(FocusDlg, CDialog)
+    ON_MESSAGE(WM_USER + 3, OnCheck)
+END_MESSAGE_MAP()
+}  // namespace
+
+TEST_F(ModalTest, FirstTabStopHasTheFocusWhenTheDialogOpens) {
+    FocusDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    ASSERT_NE(dlg.first, nullptr);
+    EXPECT_EQ(dlg.focused, dlg.first);
+}

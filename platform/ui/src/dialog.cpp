@@ -297,7 +297,10 @@ HWND GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL previous) {
     std::vector<HWND> stops;
     for (HWND c = ::GetWindow(dlg, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
         DWORD s = (DWORD)GetWindowLongPtr(c, GWL_STYLE);
-        if ((s & WS_TABSTOP) && IsWindowVisible(c) && IsWindowEnabled(c)) stops.push_back(c);
+        // The control's own visibility: while a dialog is still hidden (WM_INITDIALOG)
+        // its first tab stop must still be found.
+        auto w = uiimpl::wnd(c);
+        if ((s & WS_TABSTOP) && w && w->visible && IsWindowEnabled(c)) stops.push_back(c);
     }
     if (stops.empty()) return nullptr;
     auto it = std::find(stops.begin(), stops.end(), ctl);
