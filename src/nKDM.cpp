@@ -3,6 +3,7 @@
 #include "ResMgr/ResMgr.h"
 #include "common/CfgInfo.h"
 #include "database/DBAPI.h"
+#include "database/UpgradeMgr.h"
 #include "framework/Messages.h"
 #include "mainfram/AppBox.h"
 #include "mainfram/AppName.h"
@@ -180,9 +181,8 @@ void CKesTroRZ300App::GetScreenCaps(int& width, int& height, int& bitsPerPixel)
 
 BOOL CKesTroRZ300App::UpgradeDatabase(int& result)
 {
-    // An older database file is taken over by the upgrade step; the current format needs none.
     result = 0;
-    return TRUE;
+    return CUpgradeMgr::Instance()->UpgradeDB(&result);
 }
 
 BOOL CKesTroRZ300App::OpenDatabase(WORD& errorLetter)

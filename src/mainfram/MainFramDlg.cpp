@@ -11,10 +11,24 @@
 #include "dial/DataService.h"
 #include "framework/Messages.h"
 #include "framework/ModuleCtrl.h"
+#include "common/DeviceApi.h"
+#include "dial/DSDialDlg.h"
+#include "mainfram/AboutDlg.h"
 #include "mainfram/AppBox.h"
+#include "mainfram/DlgQuitConfirmation.h"
+#include "mainfram/KVUsefulNumDlg.h"
 #include "mainfram/AppName.h"
 #include "mainfram/SplashThread.h"
+#include "set/NetSetDlg.h"
+#include "set/PinOperater.h"
+#include "set/SetDialogs.h"
+#include "status/NetFluxDlg.h"
 #include "util/WriteLog.h"
+
+#include <shell/power.h>
+
+// One command of the table that opens a modal dialog.
+#define ON_DIALOG_COMMAND(id) ON_COMMAND_RANGE(id, id, OnDialogCommand)
 
 #define MAINLOG(level, text) WriteLog(LOG_MOD_GENERAL, level, CString(text), __FILE__, __LINE__)
 
@@ -44,6 +58,25 @@ BEGIN_MESSAGE_MAP(CMainFramDlg, CQVMsgDlg)
     ON_COMMAND_RANGE(CButtonToolbar::ID_PAGE_CALL, CButtonToolbar::ID_PAGE_CALLRECORD, OnPageCommand)
     ON_COMMAND(CTrayIcon::ID_TRAY_OPEN, OnTrayOpen)
     ON_COMMAND(CTrayIcon::ID_TRAY_EXIT, OnTrayExit)
+    ON_COMMAND(CButtonToolbar::ID_CONNECT, OnConnect)
+    ON_COMMAND(CButtonToolbar::ID_BROWSER, OnBrowser)
+    ON_COMMAND(ID_FILE_IMPORT_CONTACTS, OnImportContacts)
+    ON_COMMAND(ID_FILE_EXPORT_CONTACTS, OnExportContacts)
+    ON_COMMAND(ID_FILE_ADDR_MANAGER, OnAddrManager)
+    ON_COMMAND(ID_FILE_SMS_MANAGER, OnSMSManager)
+    ON_DIALOG_COMMAND(ID_TOOLS_STATISTICS)
+    ON_DIALOG_COMMAND(ID_TOOLS_DIAGNOSTICS)
+    ON_DIALOG_COMMAND(ID_SET_OPTIONS)
+    ON_DIALOG_COMMAND(ID_SET_NETWORK)
+    ON_DIALOG_COMMAND(ID_HELP_ABOUT)
+    ON_COMMAND_RANGE(ID_SET_MODIFY_PIN, ID_SET_DISABLE_PIN, OnPinCommand)
+    ON_COMMAND_RANGE(ID_SET_VERIFY_PIN, ID_SET_VERIFY_PIN, OnPinCommand)
+    ON_COMMAND(ID_SET_SMS, OnSMSSettings)
+    ON_COMMAND(ID_SET_CALL_FORWARDING, OnCallForwarding)
+    ON_COMMAND(ID_HELP_SUPPORT, OnOnlineSupport)
+    ON_MESSAGE(WM_DS_STATE_CHANGED, OnDSStateChanged)
+    ON_MESSAGE(WM_DEFERRED_PROMPT, OnDeferredPrompt)
+    ON_WM_POWERBROADCAST()
     ON_MESSAGE(WM_NONETCARD, OnNoNetCard)
     ON_MESSAGE(WM_NETCARDINSERT, OnNetCardInsert)
     ON_MESSAGE(WM_NETCARDENABLE, OnNetCardEnable)
@@ -317,6 +350,9 @@ BOOL CMainFramDlg::OnInitDialog()
     PruneMenu();
 
     StartDataService();
+    PowerRegisterWindow(m_hWnd);
+    m_bPowerRegistered = TRUE;
+    RefreshMenuState();
 
     m_uLogTimer = SetTimer(ID_TIMER_LOG, kLogTimerMs);
     // Posted last: the splash's wait above serves messages, and the window is shown only after
@@ -683,8 +719,11 @@ BOOL CMainFramDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     if (id == ID_HELP) {
-        // The application object answers Help.
-        if (g_pfnAppHelp != nullptr)
+        // With "KV Support" the useful numbers take the help file's place; else the
+        // application object answers Help.
+        if (CCfgInfo::Instance()->GetKVSupport())
+            OnDialogCommand(ID_HELP);
+        else if (g_pfnAppHelp != nullptr)
             g_pfnAppHelp();
         return TRUE;
     }
@@ -716,6 +755,293 @@ void CMainFramDlg::OnTrayOpen()
 void CMainFramDlg::OnTrayExit()
 {
     OnClose();
+}
+
+// ---- menu commands ----
+
+void CMainFramDlg::OnConnect()
+{
+    // A dial or hang-up under way has the button disabled: the command waits for its end.
+    if (!m_toolbar.IsConnectEnabled()) {
+        MAINLOG(LOG_WARN, L"CMainFrameDlg:Dialer() return");
+        return;
+    }
+    SetConnectEnable(FALSE);
+    if (m_bConnected) {
+        MAINLOG(LOG_TRACE, L"CMainFrameDlg:Dialer(FALSE)");
+        BeginWaitCursor();
+        const DWORD result = DialData(FALSE);
+        EndWaitCursor();
+        if (result == DS_ERR_RASCALL)
+            AppResBox(m_hWnd, QVIDS_DS_DISCONN_FAILED, QVIDS_CAPTION_ERROR, MB_OK | MB_ICONERROR);
+        // A hang-up that never started sends no state: the button comes back with the state.
+        if (result != 0)
+            RefreshMenuState();
+        return;
+    }
+    MAINLOG(LOG_TRACE, L"CMainFrameDlg:Dialer(TRUE)");
+    const DWORD result = DialData(TRUE);
+    switch (result) {
+    case 0:
+        RunCommandDialog(CButtonToolbar::ID_CONNECT);
+        return;
+    case DS_ERR_NOPROFILE:
+        if (AppResBox(m_hWnd, QVIDS_DS_NOPROFILE, QVIDS_CAPTION_PROMPT, MB_YESNO | MB_ICONQUESTION) == IDYES) {
+            PostMessage(WM_COMMAND, ID_SET_NETWORK, 0);
+            MAINLOG(LOG_TRACE, L"Connect(): PostMessage(WM_COMMAND, IDR_MAINFRAM_MENU_NETSET)");
+        }
+        SetConnectEnable(TRUE);
+        RefreshMenuState();
+        SetForegroundWindow();
+        return;
+    case DS_ERR_CREATEPB:
+        AppResBox(m_hWnd, QVIDS_DS_CREATEPB_FAILED, QVIDS_CAPTION_ERROR, MB_OK | MB_ICONERROR);
+        break;
+    default:
+        break;
+    }
+    // The dial was refused before it started, so no state follows: Connect is usable again now.
+    RefreshMenuState();
+}
+
+DWORD CMainFramDlg::DialData(BOOL bConnect)
+{
+    return CDataService::Instance().Dialer(bConnect);
+}
+
+INT_PTR CMainFramDlg::RunCommandDialog(UINT nID)
+{
+    switch (nID) {
+    case CButtonToolbar::ID_CONNECT: {
+        CDSDialDlg dlg(this);
+        return dlg.DoModal();
+    }
+    case ID_TOOLS_STATISTICS: {
+        CNetFluxDlg dlg(this);
+        return dlg.DoModal();
+    }
+    case ID_TOOLS_DIAGNOSTICS:
+        return ShowDiagnosticsDialog(this);
+    case ID_SET_OPTIONS:
+        return ShowOptionsDialog(this);
+    case ID_SET_NETWORK: {
+        CNetSetDlg dlg(this);
+        return dlg.DoModal();
+    }
+    case ID_HELP_ABOUT:
+        return ShowAboutDialog(this);
+    case ID_HELP:
+        return ShowUsefulNumbersDialog(this) ? IDOK : IDCANCEL;
+    default:
+        return -1;
+    }
+}
+
+void CMainFramDlg::OnDialogCommand(UINT nID)
+{
+    RunCommandDialog(nID);
+    if (!m_bTornDown)
+        ActivateCurPage();
+}
+
+void CMainFramDlg::RunPinFlow(UINT nID)
+{
+    CPinOperater pin(m_hWnd);
+    switch (nID) {
+    case ID_SET_MODIFY_PIN: pin.ModifyPin(); break;
+    case ID_SET_VERIFY_PIN: pin.VerifyPin(); break;
+    case ID_SET_ENABLE_PIN: pin.EnablePin(); break;
+    case ID_SET_DISABLE_PIN: pin.DisablePin(); break;
+    default: break;
+    }
+}
+
+void CMainFramDlg::OnPinCommand(UINT nID)
+{
+    RunPinFlow(nID);
+    RefreshMenuState();
+    ActivateCurPage();
+}
+
+void CMainFramDlg::OnImportContacts()
+{
+    m_wndMgr.PostToModule(MODULE_ADDRESSBOOK, WM_ADDR_IMPORT_CSV, 0, 0);
+    ActivateCurPage();
+}
+
+void CMainFramDlg::OnExportContacts()
+{
+    m_wndMgr.PostToModule(MODULE_ADDRESSBOOK, WM_ADDR_EXPORT_CSV, 0, 0);
+    ActivateCurPage();
+}
+
+void CMainFramDlg::OnAddrManager()
+{
+    CNetCardStatus& store = CNetCardStatus::Instance();
+    m_wndMgr.PostToModule(MODULE_ADDRESSBOOK, WM_ADDR_MANAGE, store.IsSimPBReady(), store.IsNVPBReady());
+    ActivateCurPage();
+}
+
+void CMainFramDlg::OnSMSManager()
+{
+    CNetCardStatus& store = CNetCardStatus::Instance();
+    m_wndMgr.PostToModule(MODULE_SMS, WM_SMS_MANAGE, store.IsSimPBReady(), store.IsNVPBReady());
+    ActivateCurPage();
+}
+
+void CMainFramDlg::OnSMSSettings()
+{
+    // The SMS settings dialog is not part of the program yet.
+    MAINLOG(LOG_WARN, L"OnSMSSettings(): no SMS settings dialog");
+    ActivateCurPage();
+}
+
+void CMainFramDlg::OnCallForwarding()
+{
+    // The call forwarding dialog is not part of the program yet.
+    MAINLOG(LOG_WARN, L"OnCallForwarding(): no call forwarding dialog");
+}
+
+CString CMainFramDlg::GetBrowserAddress() const
+{
+    // This platform has no system start page to read: the configuration's site or a blank page.
+    CString address = _T("about:blank");
+    CIniData sys;
+    CString site;
+    if (sys.Init(_T("SysConfig.dat")) && sys.GetDefaultSite(site) && !site.IsEmpty())
+        address = site;
+    return address;
+}
+
+CString CMainFramDlg::GetSupportAddress() const
+{
+    CString address;
+    CResMgr::Instance()->GetString(address, QVIDS_KESTRO_SUPPORT);
+    if (address.Find(_T("://")) < 0)
+        address = _T("http://") + address;
+    CIniData sys;
+    CString site;
+    if (sys.Init(_T("SysConfig.dat")) && sys.GetOnlineHelpSite(site) && !site.IsEmpty())
+        address = site;
+    return address;
+}
+
+void CMainFramDlg::OnBrowser()
+{
+    ShellExecute(m_hWnd, _T("open"), GetBrowserAddress(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void CMainFramDlg::OnOnlineSupport()
+{
+    ShellExecute(m_hWnd, _T("open"), GetSupportAddress(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+// ---- the data connection's state ----
+
+LRESULT CMainFramDlg::OnDSStateChanged(WPARAM wParam, LPARAM)
+{
+    const DWORD state = static_cast<DWORD>(wParam);
+    if (state == RASOP_Connected || state == RASOP_Disconnected) {
+        m_bConnected = state == RASOP_Connected;
+        m_toolbar.SetConnectState(!m_bConnected);
+        if (m_pMenu != nullptr) {
+            CString text;
+            CResMgr::Instance()->GetString(text, m_bConnected ? QVIDS_MENU_UNLINK : QVIDS_MENU_LINK);
+            if (text.Find(_T('\t')) < 0)
+                text += _T("\tF2");
+            m_pMenu->ModifyMenu(CButtonToolbar::ID_CONNECT, MF_BYCOMMAND | MF_STRING, CButtonToolbar::ID_CONNECT,
+                                text);
+        }
+        if (m_wndMgr.HasCurModule())
+            m_wndMgr.SendToCurModule(WM_MODULE_ACTIVATE, 0, 0);
+    } else if (state == RASOP_Connecting || state == RASOP_Disconnecting) {
+        SetConnectEnable(FALSE);
+    }
+    RefreshMenuState();
+    return 0;
+}
+
+// ---- power ----
+
+namespace {
+// One deferred prompt at a time for the whole program.
+BOOL g_bDeferredPromptShown = FALSE;
+}  // namespace
+
+BOOL CMainFramDlg::IsDeferredPromptShown()
+{
+    return g_bDeferredPromptShown;
+}
+
+LRESULT CMainFramDlg::OnDeferredPrompt(WPARAM wParam, LPARAM)
+{
+    if (g_bDeferredPromptShown || wParam == 0)
+        return 0;
+    g_bDeferredPromptShown = TRUE;
+    AppResBox(m_hWnd, reinterpret_cast<LPCTSTR>(wParam), QVIDS_CAPTION_PROMPT, MB_OK | MB_ICONINFORMATION);
+    if (m_wndMgr.HasCurModule())
+        m_wndMgr.SendToCurModule(WM_MODULE_ACTIVATE, 0, 0);
+    g_bDeferredPromptShown = FALSE;
+    return 0;
+}
+
+int CMainFramDlg::GetPowerManageAllow() const
+{
+    return m_iniData.GetPowerManageAllow();
+}
+
+BOOL CMainFramDlg::TellDevicePower(DWORD dwMode)
+{
+    return CDeviceApi::PowerManagement(dwMode);
+}
+
+LPCTSTR CMainFramDlg::SuspendRefusal()
+{
+    if (GetPowerManageAllow() != 1)
+        return QVIDS_POWER_SUSPEND_TEXT;
+    if (!CHostStatus::Instance()->IsCallIdle())
+        return QVIDS_POWER_SUSPEND_CALL;
+    if (!CHostStatus::Instance()->IsSMSIdle())
+        return QVIDS_POWER_SUSPEND_SMS;
+    const DWORD state = GetDataState();
+    if (state != RASOP_Disconnected && state != RASOP_Disconnecting)
+        return QVIDS_POWER_SUSPEND_DS;
+    const CWnd* addrProgress = m_addressbookDlg.GetTransferProgress();
+    if (addrProgress != nullptr && addrProgress->GetSafeHwnd() != nullptr)
+        return QVIDS_POWER_SUSPEND_TEXT;
+    const CWnd* smsProgress = m_smsDlg.GetSimTransferProgress();
+    if (smsProgress != nullptr && smsProgress->GetSafeHwnd() != nullptr)
+        return QVIDS_POWER_SUSPEND_TEXT;
+    return nullptr;
+}
+
+UINT CMainFramDlg::OnPowerBroadcast(UINT nPowerEvent, LPARAM nEventData)
+{
+    WriteLog(LOG_MOD_GENERAL, LOG_TRACE, CString(_T("Call OnPowerBroadcast()")), __FILE__, __LINE__,
+             static_cast<long>(nPowerEvent), static_cast<long>(nEventData));
+    switch (nPowerEvent) {
+    case PBT_APMQUERYSUSPEND:
+        if (LPCTSTR refusal = SuspendRefusal()) {
+            // Answered at once; the reason shows once the broadcast is over.
+            PostMessage(WM_DEFERRED_PROMPT, reinterpret_cast<WPARAM>(refusal), 0);
+            return BROADCAST_QUERY_DENY;
+        }
+        // The device hears of the sleep only when it happens: another program may still veto it.
+        return TRUE;
+    case PBT_APMSUSPEND:
+        DialData(FALSE);
+        if (!TellDevicePower(CDeviceApi::POWER_SLEEP))
+            MAINLOG(LOG_WARN, L"SetPowerManagement() failed");
+        MAINLOG(LOG_TRACE, L"SetAPI standby/Hibernate");
+        return TRUE;
+    case PBT_APMRESUMESUSPEND:
+        if (!TellDevicePower(CDeviceApi::POWER_RESUME))
+            MAINLOG(LOG_WARN, L"SetPowerManagement() failed");
+        MAINLOG(LOG_TRACE, L"SetAPI Wakeup from standby/Hibernate");
+        return TRUE;
+    default:
+        return TRUE;
+    }
 }
 
 void CMainFramDlg::SetConnectEnable(BOOL bEnable)
@@ -751,18 +1077,30 @@ void CMainFramDlg::RefreshMenuState()
                            (sim == CNetCardStatus::SIM_DEVICE_BOUND && store.IsNVSMSReady()));
 
     const DWORD pin = store.GetPinState();
-    if (sim != CNetCardStatus::SIM_NONE && sim != CNetCardStatus::SIM_DEVICE_BOUND && pin != 0 &&
-        !store.IsSMSModuleBusy()) {
-        if (pin >= 7)
-            return;
-        enable(ID_SET_MODIFY_PIN, pin == 2 || pin == 4);
-        enable(ID_SET_ENABLE_PIN, pin == 1);
-        enable(ID_SET_DISABLE_PIN, pin == 2);
-        enable(ID_SET_VERIFY_PIN, pin >= 3 && pin <= 6);
-    } else {
-        for (UINT id : {ID_SET_MODIFY_PIN, ID_SET_ENABLE_PIN, ID_SET_DISABLE_PIN, ID_SET_VERIFY_PIN})
-            enable(id, false);
+    const bool pinUsable = sim != CNetCardStatus::SIM_NONE && sim != CNetCardStatus::SIM_DEVICE_BOUND && pin != 0 &&
+                           !store.IsSMSModuleBusy();
+    int states[4] = {0, 0, 0, 0};
+    if (pinUsable)
+        PinItemStates(pin, states);
+    const UINT ids[4] = {ID_SET_MODIFY_PIN, ID_SET_ENABLE_PIN, ID_SET_DISABLE_PIN, ID_SET_VERIFY_PIN};
+    for (int i = 0; i < 4; ++i) {
+        if (states[i] >= 0)
+            enable(ids[i], states[i] == 1);
     }
+}
+
+void CMainFramDlg::PinItemStates(DWORD dwPinState, int states[4])
+{
+    if (dwPinState >= 7) {
+        for (int i = 0; i < 4; ++i)
+            states[i] = -1;
+        return;
+    }
+    const DWORD p = dwPinState;
+    states[0] = p == 2 || p == 4;            // modify
+    states[1] = p == 1;                      // enable
+    states[2] = p == 2;                      // disable
+    states[3] = p >= 3 && p <= 6;            // validate
 }
 
 // ---- the data service ----
@@ -790,27 +1128,83 @@ void CMainFramDlg::StopDataService()
 
 // ---- closing ----
 
+int CMainFramDlg::FirstRefusingPage()
+{
+    if (m_wndMgr.FindModule(MODULE_CALL) && !m_callDlg.EnableClose())
+        return MODULE_CALL;
+    if (m_wndMgr.FindModule(MODULE_SMS) && !m_smsDlg.EnableClose())
+        return MODULE_SMS;
+    if (m_wndMgr.FindModule(MODULE_ADDRESSBOOK) && !m_addressbookDlg.EnableClose())
+        return MODULE_ADDRESSBOOK;
+    return -1;
+}
+
 BOOL CMainFramDlg::EnableClose()
 {
     MAINLOG(LOG_TRACE, L"CMainFramDlg::EnableClose()");
-    if (m_wndMgr.FindModule(MODULE_CALL) && !m_callDlg.EnableClose()) {
-        ShowPage(MODULE_CALL);
+    const int refusing = FirstRefusingPage();
+    if (refusing >= 0) {
+        ShowPage(static_cast<UINT>(refusing));
         return FALSE;
     }
-    if (m_wndMgr.FindModule(MODULE_SMS) && !m_smsDlg.EnableClose()) {
-        ShowPage(MODULE_SMS);
-        return FALSE;
+    return ConfirmQuit() > 0;
+}
+
+int CMainFramDlg::ConfirmQuit()
+{
+    const DWORD state = GetDataState();
+    if (state == RASOP_Connecting) {
+        AppResBox(m_hWnd, QVIDS_DS_ISDIALING, QVIDS_CAPTION_PROMPT, MB_OK | MB_ICONINFORMATION);
+        return 0;
     }
-    if (m_wndMgr.FindModule(MODULE_ADDRESSBOOK) && !m_addressbookDlg.EnableClose()) {
-        ShowPage(MODULE_ADDRESSBOOK);
-        return FALSE;
+    if (state == RASOP_Disconnecting) {
+        AppResBox(m_hWnd, QVIDS_DS_DISCONNECTING, QVIDS_CAPTION_PROMPT, MB_OK | MB_ICONINFORMATION);
+        return 0;
     }
-    return AppResBox(m_hWnd, QVIDS_PROMPT_EXIT, QVIDS_CAPTION_PROMPT, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    const BOOL powerDown = CCfgInfo::Instance()->GetPowerDownOption() != 0;
+    if (state == RASOP_Dormancy || state == RASOP_Connected) {
+        const int answer = AppResBox(m_hWnd, QVIDS_DS_IF_DISCONNECT, QVIDS_CAPTION_PROMPT,
+                                     MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
+        if (answer == IDCANCEL)
+            return 0;
+        if (answer == IDNO)
+            return 1;   // the connection stays up after the program
+        DialData(FALSE);
+        if (!powerDown)
+            return 1;
+    }
+    const DWORD card = CNetCardStatus::Instance().GetCardState();
+    if (powerDown && card != CNetCardStatus::CARD_NONE && card != CNetCardStatus::CARD_RADIO_OFF) {
+        BOOL shutDown = FALSE;
+        const int result = RunQuitDialog(&shutDown);
+        if (result == 1 && shutDown && !PowerDownDevice())
+            MAINLOG(LOG_ERROR, L"power down registration failed");
+        return result;
+    }
+    return AppResBox(m_hWnd, QVIDS_PROMPT_EXIT, QVIDS_CAPTION_PROMPT, MB_YESNO | MB_ICONQUESTION) == IDYES ? 1 : 0;
+}
+
+int CMainFramDlg::RunQuitDialog(BOOL* pShutDown)
+{
+    CDlgQuitConfirmation dlg(this);
+    const BOOL ok = dlg.DoModal() == IDOK;
+    *pShutDown = ok && dlg.IsShutDown();
+    return ok ? 1 : 0;
+}
+
+BOOL CMainFramDlg::PowerDownDevice()
+{
+    if (ApiSRVSwitchMsMode == nullptr)
+        return FALSE;
+    uint32_t err = 0;
+    return ApiSRVSwitchMsMode(0, 250, &err) ? TRUE : FALSE;
 }
 
 void CMainFramDlg::OnClose()
 {
     MAINLOG(LOG_TRACE, L"CMainFramDlg::OnClose()");
+    if (m_bTornDown)
+        return;
     const BOOL ok = EnableClose();
     UpdateWindow();
     if (!ok) {
@@ -819,16 +1213,29 @@ void CMainFramDlg::OnClose()
         return;
     }
     Teardown();
+    EndProgram();
+}
+
+void CMainFramDlg::EndProgram()
+{
     AfxPostQuitMessage(0);
 }
 
 BOOL CMainFramDlg::OnQueryEndSession()
 {
-    if ((m_wndMgr.FindModule(MODULE_CALL) && !m_callDlg.EnableClose()) ||
-        (m_wndMgr.FindModule(MODULE_SMS) && !m_smsDlg.EnableClose()) ||
-        (m_wndMgr.FindModule(MODULE_ADDRESSBOOK) && !m_addressbookDlg.EnableClose()))
-        return FALSE;
-    return TRUE;
+    // Asked at every end of the session: an answer given for an earlier one that was then
+    // cancelled says nothing about this one.
+    MAINLOG(LOG_TRACE, L"OnQueryEndSession() is called");
+    if (m_bEndSessionBusy || m_bTornDown)
+        return m_bTornDown;
+    m_bEndSessionBusy = TRUE;
+    BOOL answer = FirstRefusingPage() < 0 && ConfirmQuit() > 0;
+    if (answer) {
+        MAINLOG(LOG_TRACE, L"EnableClose() ok");
+        ActivateCurPage();
+    }
+    m_bEndSessionBusy = FALSE;
+    return answer;
 }
 
 void CMainFramDlg::OnEndSession(BOOL bEnding)
@@ -867,6 +1274,10 @@ void CMainFramDlg::Teardown()
         CCardStatus::Instance().RemoveNotifyWnd(m_hWnd);
 
     StopDataService();
+    if (m_bPowerRegistered) {
+        PowerUnregisterWindow(m_hWnd);
+        m_bPowerRegistered = FALSE;
+    }
 
     if (ApiSRVClearLogEventMask != nullptr) {
         uint32_t err = 0;

@@ -76,8 +76,14 @@ public:
     int GetSizeType() const { return m_nSizeType; }
 
     void RefreshMenuState();
+    // The PIN items for a PIN state, in the order modify, enable, disable, validate:
+    // 1 enabled, 0 greyed, -1 left as they are.
+    static void PinItemStates(DWORD dwPinState, int states[4]);
     void SetConnectEnable(BOOL bEnable);
+    // The pages, then ConfirmQuit: TRUE when the program may close.
     BOOL EnableClose();
+    // The questions of closing (dial running, connection open, device shut-down): above 0 quits.
+    int ConfirmQuit();
 
     // The one way out: stops the services, removes the observers and subscriptions, stops the
     // log timer, unloads the library and closes the database. Runs once; later calls do nothing.
@@ -101,6 +107,12 @@ public:
     CModuleWndMgr& GetModuleWndMgr() { return m_wndMgr; }
     CApiLoader& GetApiLoader() { return m_apiLoader; }
 
+    // The browser's and the online support's addresses as the commands open them.
+    CString GetBrowserAddress() const;
+    CString GetSupportAddress() const;
+    // Whether a deferred prompt is on screen (one for the whole program).
+    static BOOL IsDeferredPromptShown();
+
     // The full outer size for a client area of 782 x 513 (0 until the window exists).
     CSize GetFullSize() const { return CSize(m_nFullWidth, m_nFullHeight); }
 
@@ -113,6 +125,39 @@ protected:
     // The data service's part of start-up and teardown.
     virtual void StartDataService();
     virtual void StopDataService();
+
+    // What the commands reach outside this window (tests replace them).
+    // Dial (TRUE) or hang up (FALSE) through the data service; its result.
+    virtual DWORD DialData(BOOL bConnect);
+    // The modal dialog behind a menu command (the connect dialog for ID_CONNECT).
+    virtual INT_PTR RunCommandDialog(UINT nID);
+    // One of the four PIN flows, by its menu command.
+    virtual void RunPinFlow(UINT nID);
+    // The quit dialog: 1 when it ended with OK (then *pShutDown tells the device choice), else 0.
+    virtual int RunQuitDialog(BOOL* pShutDown);
+    // Asks the library to switch the device off; FALSE when it cannot.
+    virtual BOOL PowerDownDevice();
+    // Tells the device that the host sleeps (0) or woke up (1); FALSE on failure.
+    virtual BOOL TellDevicePower(DWORD dwMode);
+    // Ends the program's loop once the close sequence is through.
+    virtual void EndProgram();
+    // [PowerManage] "Allow" of the user settings, -1 when missing.
+    virtual int GetPowerManageAllow() const;
+
+    afx_msg void OnConnect();
+    afx_msg void OnBrowser();
+    afx_msg void OnImportContacts();
+    afx_msg void OnExportContacts();
+    afx_msg void OnAddrManager();
+    afx_msg void OnSMSManager();
+    afx_msg void OnDialogCommand(UINT nID);
+    afx_msg void OnPinCommand(UINT nID);
+    afx_msg void OnSMSSettings();
+    afx_msg void OnCallForwarding();
+    afx_msg void OnOnlineSupport();
+    afx_msg LRESULT OnDSStateChanged(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnDeferredPrompt(WPARAM wParam, LPARAM lParam);
+    afx_msg UINT OnPowerBroadcast(UINT nPowerEvent, LPARAM nEventData);
 
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnSize(UINT nType, int cx, int cy);
@@ -197,6 +242,10 @@ private:
     // Pages first, then the status panel (with the status posted before), as every state does.
     void RelayState(UINT msg);
     void FailStart(LPCTSTR logText);
+    // The call, SMS and contacts pages in order; the first that refuses, or -1.
+    int FirstRefusingPage();
+    // The text id that refuses a suspend, or NULL.
+    LPCTSTR SuspendRefusal();
 
     CButtonToolbar m_toolbar;
     HICON m_hIcon = nullptr;
@@ -229,5 +278,7 @@ private:
     BOOL m_bPropertySet = FALSE;
     BOOL m_bDataServiceStarted = FALSE;
     BOOL m_bStartHidden = FALSE;
+    BOOL m_bPowerRegistered = FALSE;
+    BOOL m_bEndSessionBusy = FALSE;   // a session-end query is asking the user
     CString m_strExeName;
 };

@@ -8,6 +8,7 @@
 #include "common/DSDialProfile.h"
 #include "common/NetCardStatus.h"
 #include "common/SysInfo.h"
+#include "dial/DataService.h"
 #include "framework/Messages.h"
 #include "mainfram/MainFramDlg.h"
 #include "mainfram/SplashThread.h"
@@ -754,11 +755,36 @@ TEST_F(MainFramTest, EndOfTheDesktopSessionTearsDown)
 {
     CMainFramDlg* w = Start("session");
     ASSERT_NE(w, nullptr);
+    uit::ExpectMessageBox(IDYES, ResText(QVIDS_PROMPT_EXIT));
     EXPECT_TRUE(w->SendMessage(WM_QUERYENDSESSION, 0, 0));
+    EXPECT_EQ(uit::PendingMessageBoxes(), 0);
     EXPECT_FALSE(w->IsTornDown());
     w->SendMessage(WM_ENDSESSION, TRUE, 0);
     EXPECT_TRUE(w->IsTornDown());
     EXPECT_EQ(ApiRZAPILoad, nullptr);
+}
+
+// ---- the data connection from the toolbar ----
+
+TEST_F(MainFramTest, ToolbarConnectsAndDisconnectsThroughTheDataService)
+{
+    CMainFramDlg* w = Start("connect");
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(WaitInService(w));
+    CButtonToolbar& bar = w->GetToolbar();
+    ASSERT_TRUE(uit::PumpUntil([&] { return bar.IsConnectEnabled(); }));
+    // The connect dialog runs modally inside the command and closes itself once connected.
+    uit::Click(bar.GetButton(CButtonToolbar::ID_CONNECT)->GetSafeHwnd());
+    ASSERT_TRUE(uit::PumpUntil([w] { return w->IsConnected(); }, 15000));
+    EXPECT_EQ(w->GetDataState(), static_cast<DWORD>(RASOP_Connected));
+    EXPECT_TRUE(uit::PumpUntil([&] { return bar.IsConnectEnabled(); }));
+    EXPECT_EQ(bar.GetButton(CButtonToolbar::ID_CONNECT)->GetSkinId(), CString(QVIDB_TOOLBAR_DISCONN));
+
+    uit::Click(bar.GetButton(CButtonToolbar::ID_CONNECT)->GetSafeHwnd());
+    ASSERT_TRUE(uit::PumpUntil([w] { return !w->IsConnected(); }, 15000));
+    EXPECT_EQ(w->GetDataState(), static_cast<DWORD>(RASOP_Disconnected));
+    EXPECT_EQ(bar.GetButton(CButtonToolbar::ID_CONNECT)->GetSkinId(), CString(QVIDB_TOOLBAR_CONN));
+    EXPECT_EQ(uit::MessageBoxes().size(), 0u);
 }
 
 // ---- pictures ----

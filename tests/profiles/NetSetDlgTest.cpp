@@ -4,6 +4,7 @@
 
 #include "ResMgr/ResID.h"
 #include "common/DSDialProfile.h"
+#include "dial/DataService.h"
 #include "set/NetSetDlg.h"
 
 #include <memory>
@@ -341,6 +342,14 @@ TEST_F(NetSetDlgTest, OkMakesTheChosenProfileTheDefaultOfItsStoreOnly)
     EXPECT_FALSE(::IsWindowVisible(h));
     EXPECT_EQ(Utf8(GetIni(kUser, _T("Profiles"), _T("Default"))), "Mine");
     EXPECT_EQ(Utf8(GetIni(kSys, _T("Profiles"), _T("Default"))), "");
+    // The data service dials the new default next.
+    DWORD count = 0;
+    DWORD isPreset = 1;
+    CString name;
+    ASSERT_TRUE(CDataService::Instance().MakeDefaultProfileInReg(&count, &name, &isPreset));
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(Utf8(name), "Mine");
+    EXPECT_EQ(isPreset, 0u);
     m_dlg->DestroyWindow();
 
     Open();
@@ -501,6 +510,23 @@ TEST_F(NetSetDlgTest, CompactStyleHidesTheAddressGroupsAndShrinks)
     Snap("netset_compact.png");
     Click(D::IDC_BTN_NS_MODIFY);
     Snap("netset_compact_edit.png");
+}
+
+TEST_F(NetSetDlgTest, RunsModallyFromItsEntryPoint)
+{
+    CNetSetDlg dlg;
+    bool shown = false;
+    ModalStep step([&dlg] { return dlg.GetSafeHwnd(); }, [&shown](HWND d) {
+        shown = ::IsWindowVisible(::GetDlgItem(d, D::IDC_NS_PROFILE)) != FALSE;
+        // The keys work at once: the list has the focus.
+        EXPECT_EQ(::GetFocus(), ::GetDlgItem(d, D::IDC_NS_PROFILE));
+        ui::testing::PressKey(VK_RETURN);
+    });
+    dlg.DoModal();
+    EXPECT_TRUE(step.Ran());
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(Utf8(GetIni(kSys, _T("Profiles"), _T("Default"))), "KESTRO Internet");
+    EXPECT_EQ(Utf8(GetIni(kUser, _T("Profiles"), _T("Default"))), "");
 }
 
 }  // namespace
