@@ -30,6 +30,8 @@ public:
         DestroyWindow(m_wnd);
         ProbeDebugView(FALSE);
     }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
     const std::vector<LoggedRecord>& Records() const { return m_records; }
     std::vector<LoggedRecord> WithText(const std::string& text) const {
         std::vector<LoggedRecord> out;
