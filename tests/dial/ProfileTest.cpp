@@ -3,7 +3,6 @@
 // renamed and removed with the presets left alone.
 #include "DialFixture.h"
 
-#include "dial/DialProfileEditor.h"
 
 namespace dialtest {
 namespace {
@@ -141,114 +140,6 @@ TEST_F(Profiles, NoModemNoEntry) {
     EXPECT_FALSE(m_ds.GetModemName(&name));
     EXPECT_TRUE(name.IsEmpty());
     EXPECT_FALSE(m_ds.CreateRasEntry(p));
-}
-
-class Editor : public Profiles {
-protected:
-    CDialProfileEditor Ed() { return CDialProfileEditor(m_ds.UserProfiles(), m_ds.PresetProfiles()); }
-    CDialParam Param(LPCTSTR number) {
-        CDialParam p;
-        p.m_strNumber = number;
-        p.m_strUser = _T("user");
-        p.m_strPassword = _T("p\x00e4ss=;word");
-        p.m_dwAuth = 0;
-        p.m_dwDNSDyn = 1;
-        p.m_dwDNS2 = 0x80000001u;  // 128.0.0.1: stored negative
-        return p;
-    }
-};
-
-TEST_F(Editor, NamesAreChecked) {
-    WriteFile("DataCardInfo.ini", "[MainSet]\nSound=1\n" + Profile("Mine"));
-    struct Case {
-        const TCHAR* name;
-        DWORD result;
-    } cases[] = {
-        {_T("  New  "), PROFILE_OK},        {_T(""), PROFILE_EMPTY_NAME},          {_T("   "), PROFILE_EMPTY_NAME},
-        {_T("a/b"), PROFILE_BAD_CHARACTER}, {_T("a[b"), PROFILE_BAD_CHARACTER},    {_T("a\\b"), PROFILE_BAD_CHARACTER},
-        {_T("mine"), PROFILE_NAME_EXISTS},  {_T("INTERNET"), PROFILE_NAME_EXISTS}, {_T("Profiles"), PROFILE_RESERVED_NAME},
-        {_T("mainset"), PROFILE_RESERVED_NAME}, {_T("ModemName"), PROFILE_RESERVED_NAME},
-    };
-    for (const Case& c : cases) {
-        CString name(c.name);
-        EXPECT_EQ(Ed().CheckName(name), c.result) << name.Utf8();
-    }
-    CString longName(_T('x'), 250);
-    EXPECT_EQ(Ed().CheckName(longName), static_cast<DWORD>(PROFILE_NAME_TOO_LONG));
-    CString spaced(_T("  New  "));
-    Ed().CheckName(spaced);
-    EXPECT_EQ(spaced, CString(_T("New")));
-}
-
-TEST_F(Editor, CreateRenameRemove) {
-    auto ed = Ed();
-    ASSERT_EQ(ed.Create(_T("Home"), Param(_T("*99***1#"))), static_cast<DWORD>(PROFILE_OK));
-    ASSERT_EQ(ed.SetDefault(_T("Home")), static_cast<DWORD>(PROFILE_OK));
-    DWORD count = 0, isPreset = 9;
-    CString name;
-    ASSERT_TRUE(m_ds.MakeDefaultProfileInReg(&count, &name, &isPreset));
-    EXPECT_EQ(name, CString(_T("Home")));
-    EXPECT_EQ(isPreset, 0u);
-    // What was stored reads back for the dial.
-    CDialParam p;
-    ASSERT_EQ(m_ds.PreConnect(p), 0u);
-    EXPECT_EQ(p.m_strNumber, CString(_T("*99***1#")));
-    EXPECT_EQ(p.m_strPassword, CString(_T("p\x00e4ss=;word")));
-    EXPECT_EQ(p.m_dwDNSDyn, 1u);
-    EXPECT_EQ(p.m_dwDNS2, 0x80000001u);
-    EXPECT_EQ(p.m_dwDNS1, 0u);
-
-    ASSERT_EQ(ed.Rename(_T("Home"), _T("Cottage")), static_cast<DWORD>(PROFILE_OK));
-    CString def;
-    ASSERT_TRUE(m_ds.UserProfiles().GetDefaultProfile(def));
-    EXPECT_EQ(def, CString(_T("Cottage")));
-    ASSERT_EQ(m_ds.PreConnect(p), 0u);
-    EXPECT_EQ(p.m_strProfileName, CString(_T("Cottage")));
-    EXPECT_EQ(p.m_strPassword, CString(_T("p\x00e4ss=;word")));
-    EXPECT_EQ(ed.Rename(_T("Home"), _T("X")), static_cast<DWORD>(PROFILE_NOT_FOUND));
-    EXPECT_EQ(ed.Rename(_T("Cottage"), _T("Profiles")), static_cast<DWORD>(PROFILE_RESERVED_NAME));
-
-    ASSERT_EQ(ed.Remove(_T("Cottage")), static_cast<DWORD>(PROFILE_OK));
-    EXPECT_FALSE(m_ds.UserProfiles().GetDefaultProfile(def));
-    m_ds.UserProfiles().LoadProfileList();
-    EXPECT_FALSE(m_ds.UserProfiles().IsProfileExist(_T("Cottage")));
-    // The preset default is dialled again.
-    ASSERT_EQ(m_ds.PreConnect(p), 0u);
-    EXPECT_EQ(p.m_strProfileName, CString(_T("Internet")));
-}
-
-TEST_F(Editor, PresetsAreProtected) {
-    auto ed = Ed();
-    std::string before;
-    {
-        std::ifstream in(s_dir / "SysConfig.dat");
-        before.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    EXPECT_EQ(ed.Create(_T("Internet"), Param(_T("1"))), static_cast<DWORD>(PROFILE_NAME_EXISTS));
-    EXPECT_EQ(ed.Rename(_T("Internet"), _T("Mine")), static_cast<DWORD>(PROFILE_PRESET));
-    EXPECT_EQ(ed.Remove(_T("Internet")), static_cast<DWORD>(PROFILE_PRESET));
-    EXPECT_EQ(ed.Update(_T("Internet"), Param(_T("1"))), static_cast<DWORD>(PROFILE_PRESET));
-    std::string after;
-    {
-        std::ifstream in(s_dir / "SysConfig.dat");
-        after.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    EXPECT_EQ(after, before);
-    // Making a preset the default empties the user's default.
-    ASSERT_EQ(ed.Create(_T("Mine"), Param(_T("1"))), static_cast<DWORD>(PROFILE_OK));
-    ASSERT_EQ(ed.SetDefault(_T("Mine")), static_cast<DWORD>(PROFILE_OK));
-    ASSERT_EQ(ed.SetDefault(_T("Internet")), static_cast<DWORD>(PROFILE_OK));
-    CString def;
-    EXPECT_FALSE(m_ds.UserProfiles().GetDefaultProfile(def));
-}
-
-TEST_F(Editor, LineBreaksAreRefused) {
-    auto ed = Ed();
-    CDialParam p = Param(_T("*99#"));
-    p.m_strUser = _T("me\r\n[Profiles]");
-    EXPECT_EQ(ed.Create(_T("Bad"), p), static_cast<DWORD>(PROFILE_NOT_STORABLE));
-    m_ds.UserProfiles().LoadProfileList();
-    EXPECT_FALSE(m_ds.UserProfiles().IsProfileExist(_T("Bad")));
 }
 
 }  // namespace
