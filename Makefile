@@ -17,8 +17,7 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	@if [ -x $(BUILD)/bin/nKDM ]; then cd $(BUILD)/bin && ./nKDM; \
-	else echo "The program itself is not built yet: the libraries and tests built."; fi
+	@cd $(BUILD)/bin && ./nKDM
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
