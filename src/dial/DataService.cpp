@@ -206,8 +206,9 @@ int CDataService::OnDSStateChange(const BYTE* pData, DWORD dwLen) {
     DWORD s = m_state;
     // Only dormant and connected are states of a standing link; anything else
     // would leave the link up with a state that cannot hang it up.
+    // The start-up sync may have announced the device's state already.
     if ((s == RASOP_Dormancy || s == RASOP_Connected) && (v == RASOP_Dormancy || v == RASOP_Connected) &&
-        dwLen >= 4) {
+        dwLen >= 4 && v != s) {
         m_state = v;
         NotifyRasOpState();
     }
