@@ -1,5 +1,6 @@
 #include "callrecord/CallRecordDlg.h"
 
+#include "controls/PageFrame.h"
 #include "ResMgr/ResMgr.h"
 #include "database/DBAPI.h"
 #include "framework/Messages.h"
@@ -8,9 +9,8 @@
 
 namespace {
 
-constexpr COLORREF kAccent = RGB(31, 99, 170);
 constexpr COLORREF kPageBack = RGB(255, 255, 255);
-constexpr int kBandHeight = 30;
+constexpr int kBandHeight = pageframe::kBandHeight;
 
 const DLGITEMTEMPLATEEX kCallRecItems[] = {
     {CCallRecordDlg::IDC_CALLREC_TITLE, DLGK_STATIC, SS_LEFT | SS_CENTERIMAGE, 0, {12, 0, 400, kBandHeight},
@@ -62,24 +62,12 @@ BOOL CCallRecordDlg::OnInitDialog()
 
 void CCallRecordDlg::OnPaint()
 {
-    CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(0, 0, client.Width(), kBandHeight, kAccent);
-    dc.FillSolidRect(0, kBandHeight, client.Width(), client.Height() - kBandHeight, kPageBack);
+    pageframe::Paint(this, kPageBack);
 }
 
 HBRUSH CCallRecordDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
 {
-    if (nCtlColor == CTLCOLOR_STATIC && pWnd != nullptr) {
-        pDC->SetBkMode(TRANSPARENT);
-        if (pWnd->GetDlgCtrlID() == IDC_CALLREC_TITLE) {
-            pDC->SetTextColor(RGB(255, 255, 255));
-            return static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));
-        }
-        pDC->SetTextColor(RGB(40, 40, 40));
-    }
-    return static_cast<HBRUSH>(m_brush.GetSafeHandle());
+    return pageframe::CtlColor(pDC, pWnd, nCtlColor, IDC_CALLREC_TITLE, m_brush);
 }
 
 LRESULT CCallRecordDlg::OnCardState(WPARAM, LPARAM)

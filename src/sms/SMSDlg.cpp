@@ -1,5 +1,6 @@
 #include "sms/SMSDlg.h"
 
+#include "controls/PageFrame.h"
 #include "ResMgr/ResMessageBox.h"
 #include "ResMgr/ResMgr.h"
 #include "framework/Messages.h"
@@ -15,9 +16,8 @@ namespace {
 
 #define SMSLOG(level, text) WriteLog(LOG_MOD_SMS, level, CString(text), __FILE__, __LINE__)
 
-constexpr COLORREF kAccent = RGB(31, 99, 170);
 constexpr COLORREF kPageBack = RGB(255, 255, 255);
-constexpr int kBandHeight = 30;
+constexpr int kBandHeight = pageframe::kBandHeight;
 
 std::atomic<HWND> g_hSmsPage{nullptr};
 
@@ -166,24 +166,12 @@ LRESULT CSMSDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 
 void CSMSDlg::OnPaint()
 {
-    CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(0, 0, client.Width(), kBandHeight, kAccent);
-    dc.FillSolidRect(0, kBandHeight, client.Width(), client.Height() - kBandHeight, kPageBack);
+    pageframe::Paint(this, kPageBack);
 }
 
 HBRUSH CSMSDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
 {
-    if (nCtlColor == CTLCOLOR_STATIC && pWnd != nullptr) {
-        pDC->SetBkMode(TRANSPARENT);
-        if (pWnd->GetDlgCtrlID() == IDC_SMS_TITLE) {
-            pDC->SetTextColor(RGB(255, 255, 255));
-            return static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));
-        }
-        pDC->SetTextColor(RGB(40, 40, 40));
-    }
-    return static_cast<HBRUSH>(m_brush.GetSafeHandle());
+    return pageframe::CtlColor(pDC, pWnd, nCtlColor, IDC_SMS_TITLE, m_brush);
 }
 
 LRESULT CSMSDlg::OnCardState(WPARAM, LPARAM)
