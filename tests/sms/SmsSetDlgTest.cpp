@@ -5,6 +5,7 @@
 
 #include "ResMgr/ResID.h"
 #include "common/NetCardStatus.h"
+#include "netapi/ApiLoader.h"
 #include "sms/SMSSetDlg.h"
 #include "sms/SmsLevelText.h"
 
@@ -171,6 +172,24 @@ TEST_F(SmsSetDlgTest, AFailedWriteKeepsTheDialogAndTheCardStateCopy)
     EXPECT_EQ(r, IDOK);
     EXPECT_EQ(Device("class"), "3");
     EXPECT_EQ(CNetCardStatus::Instance().GetSMSPriority(), 3) << "a successful OK replaces the copy";
+}
+
+TEST_F(SmsSetDlgTest, WithoutTheSettingsCallTheBoxesStayEmpty)
+{
+    const auto saved = ApiSMSGetWMSConfigurationEx;
+    ApiSMSGetWMSConfigurationEx = nullptr;
+    D dlg;
+    const INT_PTR r = RunModal(dlg, [&](HWND h) {
+        uit::Pump(150);  // past the load timer
+        EXPECT_EQ(::SendMessage(::GetDlgItem(h, D::IDC_SMSSET_PRIORITY), CB_GETCOUNT, 0, 0), 0);
+        EXPECT_FALSE(Enabled(h, IDOK));
+        EXPECT_FALSE(dlg.IsLoaded());
+        uit::Click(::GetDlgItem(h, IDCANCEL));
+    });
+    ApiSMSGetWMSConfigurationEx = saved;
+    EXPECT_EQ(r, IDCANCEL);
+    EXPECT_TRUE(uit::MessageBoxes().empty()) << "a missing export is only logged";
+    EXPECT_EQ(Device("writes"), "0");
 }
 
 TEST(SmsLevelText, NamesFollowTheTables)
