@@ -15,6 +15,11 @@
 
 namespace {
 
+void LogUiLine(const CString& line)
+{
+    APPLOG(LOG_WARN, line);
+}
+
 // The one user text that is not a resource text: without the configuration file there may
 // be no resources either.
 constexpr LPCTSTR kNoSysConfigText = _T("Can't Load SysConfig.dat file");
@@ -70,6 +75,8 @@ BOOL CKesTroRZ300App::HandOverToRunningInstance(const CString& name)
 BOOL CKesTroRZ300App::InitInstance()
 {
     ProbeDebugView(FALSE);
+    // What the window layer refuses or cannot do (addresses, files) goes into the program's log.
+    SetUiLogProc(&LogUiLine);
     APPLOG(LOG_TRACE, L"Start nKDM ...");
     RegisterMainFramResources();
 
