@@ -88,6 +88,7 @@ void CSMSDlg::OnDestroy()
 {
     if (g_hSmsPage.load() == m_hWnd)
         g_hSmsPage = nullptr;
+    QVMsg::FreePending(m_hWnd);
     CDialog::OnDestroy();
 }
 
