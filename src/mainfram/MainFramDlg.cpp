@@ -630,6 +630,7 @@ void CMainFramDlg::OnDestroy()
     CQVMsgDlg::OnDestroy();
     // The window goes by any way out (also a quit from the start-up dialog): the same teardown.
     Teardown();
+    QVMsg::FreePending(m_hWnd);
     m_trayIcon.SetIcon(0u);
     if (m_bPropertySet) {
         RemoveProp(m_strExeName);
