@@ -1,11 +1,11 @@
 #include "common/ProfileSecret.h"
 
+#include "framework/IQSyncObject.h"
 #include "util/AccessRight.h"
 #include "util/WriteLog.h"
 
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <system_error>
 
@@ -13,7 +13,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::mutex g_secretLock;
+CSyncObj& SecretLock()
+{
+    static CSyncObj lock;
+    return lock;
+}
 
 // Each unit as four hex digits: the file holds no text a reader can take in at a glance,
 // and any unit (NUL, line breaks, quotes) survives.
@@ -126,7 +130,7 @@ BOOL CProfileSecret::Get(LPCTSTR profile, CString& value) const
 {
     if (profile == nullptr || *profile == 0)
         return FALSE;
-    std::lock_guard<std::mutex> lock(g_secretLock);
+    CIQSyncObject guard(SecretLock());
     for (const auto& [name, stored] : Load()) {
         if (name.CompareNoCase(profile) == 0) {
             value = stored;
@@ -142,7 +146,7 @@ BOOL CProfileSecret::Set(LPCTSTR profile, LPCTSTR value)
         return FALSE;
     if (value == nullptr || *value == 0)
         return Remove(profile);
-    std::lock_guard<std::mutex> lock(g_secretLock);
+    CIQSyncObject guard(SecretLock());
     Entries entries = Load();
     bool found = false;
     for (auto& [name, stored] : entries) {
@@ -166,7 +170,7 @@ BOOL CProfileSecret::Remove(LPCTSTR profile)
 {
     if (profile == nullptr || *profile == 0)
         return FALSE;
-    std::lock_guard<std::mutex> lock(g_secretLock);
+    CIQSyncObject guard(SecretLock());
     Entries entries = Load();
     const size_t before = entries.size();
     std::erase_if(entries, [&](const auto& e) { return e.first.CompareNoCase(profile) == 0; });

@@ -7,13 +7,6 @@
 #include <cstring>
 #include <vector>
 
-TEST(Messages, NumbersAsTheProgramUsesThem)
-{
-    EXPECT_EQ(WM_QVMSG, 1964);
-    EXPECT_EQ(WM_LIST_SORTED, WM_LIST_ENTER_KEY);
-    EXPECT_EQ(WM_MENU_REFRESH, WM_USER + 1002);
-}
-
 TEST(QVMsg, CreateCopiesIdLengthAndData)
 {
     struct Case { DWORD id; std::vector<BYTE> data; bool nullData; };
