@@ -71,7 +71,9 @@ TEST_F(SchemaTableTest, TheProgramsSchemaRowsAreTheTable) {
         }
         FieldRow r{CString(e.szTableName).Utf8(), CString(e.szFieldName).Utf8(), e.nType, e.lSize, e.lAttributes,
                    CString(e.szDefault).Utf8()};
-        if (!table.empty()) EXPECT_EQ(r.table, table) << "a table without its end row";
+        if (!table.empty()) {
+            EXPECT_EQ(r.table, table) << "a table without its end row";
+        }
         table = r.table;
         got.push_back(r);
     }
