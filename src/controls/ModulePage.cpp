@@ -120,6 +120,10 @@ void CModulePage::OnDestroy()
 {
     if (m_pObserver != nullptr && m_pObserver->pRelay != nullptr)
         m_pObserver->pRelay->Detach(m_hWnd);
+    // Packets still queued are the page's too: a destroyed window never gets them.
+    MSG msg;
+    while (::PeekMessage(&msg, m_hWnd, WM_QVMSG, WM_QVMSG, PM_REMOVE))
+        QVMsg::Free(reinterpret_cast<QVMsg*>(msg.lParam));
     CDialog::OnDestroy();
 }
 
