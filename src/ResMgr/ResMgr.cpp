@@ -80,6 +80,8 @@ BOOL CResMgr::LoadBitmaps()
         CString path;
         GetResPath(path, name);
         if (!CSysInfo::IsFileExist(path)) {
+            CString msg = path + _T(" - file does not exist.");
+            WriteLog(0, 0, &msg, __FILE__, __LINE__);
             m_strInitFailure = _T("\"") + path + _T("\", named by \"sysresd.dat\" for ") + name + _T(", is missing");
             return FALSE;
         }

@@ -237,4 +237,16 @@ INSTANTIATE_TEST_SUITE_P(Files, ProgramBrokenFile,
                                            BrokenFile{"settings", "SysConfig.dat", "does not match its check value"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ProgramProcess, AMissingPictureIsNamedWithTheEntryThatNamesIt) {
+    ProgramFolder folder;
+    LogCapture log;
+    fs::remove(folder.Bin() / "tb_back.bmp");
+    Program program(folder, "picture");
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(ServeUntil([&] { return !program.Running(); })) << "the program did not end";
+    const std::string says = "tb_back.bmp\", named by \"sysresd.dat\" for QVIDB_TOOLBAR_BACK, is missing";
+    EXPECT_NE(program.Output().find(says), std::string::npos) << program.Output();
+    EXPECT_FALSE(fs::exists(folder.Bin() / "nKDM.mdb")) << "the program went on";
+}
+
 }  // namespace
