@@ -32,6 +32,8 @@ namespace {
 
 // Every wait on a program is bounded by this.
 constexpr auto kPatience = std::chrono::seconds(60);
+// The window layer's SC_MINIMIZE (this test links only the platform's lower half).
+constexpr WPARAM kScMinimize = 0xF020;
 
 std::string ReadText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -188,20 +190,27 @@ TEST(ProgramProcess, ASecondStartHandsOverToTheRunningProgramAndEnds) {
     const auto stateBefore = fs::last_write_time(folder.Bin() / "nKDM.mdb");
     log.Clear();
 
-    Program second(folder, "second");
-    ASSERT_TRUE(second.Started());
-    ASSERT_TRUE(ServeUntil([&] { return !second.Running(); })) << "the second start did not end";
-    ASSERT_TRUE(WIFEXITED(second.Status())) << second.Output();
-    EXPECT_EQ(WEXITSTATUS(second.Status()), 0);
-    // It started, found the running one and went no further: no database, no window of its own.
-    ServeUntil([&] { return Logged(log, "Exit nKDM ..."); });
-    EXPECT_TRUE(Logged(log, "Start nKDM ...")) << "the second start's log did not arrive";
-    EXPECT_FALSE(Logged(log, "InitDB() OK")) << "the second start opened the database";
-    EXPECT_EQ(fs::last_write_time(folder.Bin() / "nKDM.mdb"), stateBefore);
+    // Once with the window on screen, once with it hidden in the tray.
+    for (const char* tag : {"second", "third"}) {
+        SCOPED_TRACE(tag);
+        log.Clear();
+        Program next(folder, tag);
+        ASSERT_TRUE(next.Started());
+        ASSERT_TRUE(ServeUntil([&] { return !next.Running(); })) << "the next start did not end";
+        ASSERT_TRUE(WIFEXITED(next.Status())) << next.Output();
+        EXPECT_EQ(WEXITSTATUS(next.Status()), 0);
+        // It started, found the running one and went no further: no database, no window of its own.
+        ServeUntil([&] { return Logged(log, "Exit nKDM ..."); });
+        EXPECT_TRUE(Logged(log, "Start nKDM ...")) << "the next start's log did not arrive";
+        EXPECT_FALSE(Logged(log, "InitDB() OK")) << "the next start opened the database";
+        EXPECT_EQ(fs::last_write_time(folder.Bin() / "nKDM.mdb"), stateBefore);
 
-    // The first goes on with the same window.
-    EXPECT_TRUE(first.Running()) << first.Output();
-    EXPECT_EQ(FindRemoteWindowByProp(_T("nKDM")), window);
+        // The first goes on with the same window.
+        EXPECT_TRUE(first.Running()) << first.Output();
+        EXPECT_EQ(FindRemoteWindowByProp(_T("nKDM")), window);
+        // Minimised, the main window leaves the screen for the tray.
+        ASSERT_TRUE(PostMessage(window, WM_SYSCOMMAND, kScMinimize, 0));
+    }
     first.Terminate();
 }
 
