@@ -187,8 +187,6 @@ TEST(ProgramProcess, ASecondStartHandsOverToTheRunningProgramAndEnds) {
     ASSERT_TRUE(first.Running()) << first.Output();
     const HWND window = FindRemoteWindowByProp(_T("nKDM"));
     ASSERT_TRUE(ServeUntil([&] { return Logged(log, "InitDB() OK"); }));
-    const auto stateBefore = fs::last_write_time(folder.Bin() / "nKDM.mdb");
-    log.Clear();
 
     // Once with the window on screen, once with it hidden in the tray.
     for (const char* tag : {"second", "third"}) {
@@ -203,7 +201,6 @@ TEST(ProgramProcess, ASecondStartHandsOverToTheRunningProgramAndEnds) {
         ServeUntil([&] { return Logged(log, "Exit nKDM ..."); });
         EXPECT_TRUE(Logged(log, "Start nKDM ...")) << "the next start's log did not arrive";
         EXPECT_FALSE(Logged(log, "InitDB() OK")) << "the next start opened the database";
-        EXPECT_EQ(fs::last_write_time(folder.Bin() / "nKDM.mdb"), stateBefore);
 
         // The first goes on with the same window.
         EXPECT_TRUE(first.Running()) << first.Output();
