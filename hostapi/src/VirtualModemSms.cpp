@@ -275,7 +275,10 @@ uint32_t VirtualModem::GetSmsConfig(SSmsConfigType* config) {
 uint32_t VirtualModem::SetSmsConfig(const SSmsConfigType& config) {
     Lock l(this);
     if (!SimUsable()) return RZ_ERR_NO_SIM;
-    if (config.dwPrivacy > 3 || config.dwClass > 3) return RZ_ERR_INVALID_PARAM;
+    // Classes beyond 3 are refused, unless the card holds that value already.
+    if ((config.dwPrivacy > 3 && config.dwPrivacy != m_smsConfig.dwPrivacy) ||
+        (config.dwClass > 3 && config.dwClass != m_smsConfig.dwClass))
+        return RZ_ERR_INVALID_PARAM;
     ++m_configWrites;
     m_lastScWritten = TextOf(config.szSCNum, sizeof config.szSCNum);
     m_smsConfig = config;

@@ -157,3 +157,7 @@ static_assert(WM_SMS_DETAIL_HIDE > WM_RESTORE_FOCUS && WM_SMS_DETAIL_HIDE > WM_D
 // nothing to free). Posted to the job's owner window.
 #define WM_PROGRESS_ERROR              (WM_USER + 1120)
 static_assert(WM_PROGRESS_ERROR < WM_NOTIFIER_CLICK, "the progress block ends below the notifier's numbers");
+
+// One number, two meanings by receiver: a progress window sets its bar to
+// wParam, the SMS storage manager moves its bar on by wParam.
+#define WM_SMS_MANAGE_PROGRESS_STEP    WM_PROGRESS_POS

@@ -22,6 +22,7 @@
 #include "set/NetSetDlg.h"
 #include "set/PinOperater.h"
 #include "set/SetDialogs.h"
+#include "sms/SMSSetDlg.h"
 #include "status/NetFluxDlg.h"
 #include "util/WriteLog.h"
 
@@ -828,6 +829,10 @@ INT_PTR CMainFramDlg::RunCommandDialog(UINT nID)
         CNetSetDlg dlg(this);
         return dlg.DoModal();
     }
+    case ID_SET_SMS: {
+        CSMSSetDlg dlg(this);
+        return dlg.DoModal();
+    }
     case ID_HELP_ABOUT:
         return ShowAboutDialog(this);
     case ID_HELP:
@@ -891,9 +896,7 @@ void CMainFramDlg::OnSMSManager()
 
 void CMainFramDlg::OnSMSSettings()
 {
-    // The SMS settings dialog is not part of the program yet.
-    MAINLOG(LOG_WARN, L"OnSMSSettings(): no SMS settings dialog");
-    ActivateCurPage();
+    OnDialogCommand(ID_SET_SMS);
 }
 
 void CMainFramDlg::OnCallForwarding()

@@ -309,8 +309,11 @@ TEST_F(CommandsTest, DialogAndPinCommandsReachTheirTargetsAndReactivateThePage)
     EXPECT_EQ(w->dialogs.back(), static_cast<UINT>(ID_HELP));
     w->dialogs.pop_back();
 
-    // The dialogs of later work run nothing yet.
+    // The message settings open their dialog; call forwarding runs nothing yet.
     Command(w, CMainFramDlg::ID_SET_SMS);
+    ASSERT_FALSE(w->dialogs.empty());
+    EXPECT_EQ(w->dialogs.back(), static_cast<UINT>(CMainFramDlg::ID_SET_SMS));
+    w->dialogs.pop_back();
     Command(w, CMainFramDlg::ID_SET_CALL_FORWARDING);
     EXPECT_EQ(w->dialogs.size(), dialogCommands.size());
     EXPECT_EQ(uit::MessageBoxes().size(), 0u);
