@@ -18,7 +18,8 @@ public:
     // The command picked, 0 when dismissed.
     virtual int popupMenu(HMENU menu, UINT flags, int x, int y, HWND owner) = 0;
     virtual void beep() = 0;
-    virtual void open(const CString& url) = 0;
+    // Whether a program took the address.
+    virtual bool open(const CString& url) = 0;
 };
 
 // The answerer in charge: the one set last, else the desktop.

@@ -414,6 +414,20 @@ BOOL Shell_NotifyIcon(DWORD msg, PNOTIFYICONDATA d) {
     }
 }
 
+namespace {
+std::atomic<TRAYAVAILABLEPROC> g_trayAvailable{nullptr};
+}  // namespace
+
+void SetTrayAvailableProc(TRAYAVAILABLEPROC fn) { g_trayAvailable = fn; }
+
+BOOL IsTrayAvailable() {
+    if (TRAYAVAILABLEPROC fn = g_trayAvailable) return fn();
+    if (!guiReady()) return FALSE;
+    bool available = false;
+    runOnGuiWait([&] { available = QSystemTrayIcon::isSystemTrayAvailable(); });
+    return available;
+}
+
 BOOL GetTrayIconState(HWND h, UINT id, TRAYICONSTATE* out) {
     std::lock_guard<std::mutex> g(g_trayMu);
     auto it = trays().find({h, id});
@@ -426,17 +440,28 @@ BOOL GetTrayIconState(HWND h, UINT id, TRAYICONSTATE* out) {
 }
 
 // ---- opening addresses and files ----
+namespace {
+std::atomic<URLOPENPROC> g_urlOpen{nullptr};
+
+HINSTANCE shellFailure(int shellCode, DWORD error) {
+    SetLastError(error);
+    return (HINSTANCE)(intptr_t)shellCode;
+}
+}  // namespace
+
+void SetUrlOpenProc(URLOPENPROC fn) { g_urlOpen = fn; }
+
 HINSTANCE ShellExecute(HWND, LPCTSTR verb, LPCTSTR file, LPCTSTR params, LPCTSTR dir, int) {
     CString target(file ? file : L"");
     target.Trim();
     if (verb && *verb && wcscmp(verb, L"open") != 0) {
         logLine(CString(L"ShellExecute refused: verb ") + verb);
-        return (HINSTANCE)(intptr_t)SE_ERR_NOASSOC;
+        return shellFailure(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION);
     }
     if (params && *params) {
         // Nothing is run with arguments: only documents and web pages are opened.
         logLine(CString(L"ShellExecute refused: arguments for ") + target);
-        return (HINSTANCE)(intptr_t)SE_ERR_ACCESSDENIED;
+        return shellFailure(SE_ERR_ACCESSDENIED, ERROR_ACCESS_DENIED);
     }
     QString t = qs(target);
     QUrl url;
@@ -445,7 +470,7 @@ HINSTANCE ShellExecute(HWND, LPCTSTR verb, LPCTSTR file, LPCTSTR params, LPCTSTR
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
         if (!asUrl.isValid() || asUrl.host().isEmpty() || t.contains(QRegularExpression(QStringLiteral("[\\s\\x00-\\x1f]")))) {
             logLine(CString(L"ShellExecute refused: bad address ") + target);
-            return (HINSTANCE)(intptr_t)SE_ERR_FNF;
+            return shellFailure(SE_ERR_FNF, ERROR_FILE_NOT_FOUND);
         }
         url = asUrl;
     } else {
@@ -455,11 +480,17 @@ HINSTANCE ShellExecute(HWND, LPCTSTR verb, LPCTSTR file, LPCTSTR params, LPCTSTR
         bool looksLikeScheme = !scheme.isEmpty() && scheme.size() > 1;   // "C:" style drives are not schemes here
         if (looksLikeScheme || !fi.exists() || !fi.isFile() || fi.isExecutable()) {
             logLine(CString(L"ShellExecute refused: ") + target);
-            return (HINSTANCE)(intptr_t)SE_ERR_FNF;
+            return shellFailure(SE_ERR_FNF, ERROR_FILE_NOT_FOUND);
         }
         url = QUrl::fromLocalFile(fi.absoluteFilePath());
     }
-    desktopUser().open(ws(url.toString()));
+    bool opened = true;
+    if (URLOPENPROC fn = g_urlOpen) opened = fn(ws(url.toString()));
+    else opened = desktopUser().open(ws(url.toString()));
+    if (!opened) {
+        logLine(CString(L"ShellExecute: no program opens ") + target);
+        return shellFailure(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION);
+    }
     return (HINSTANCE)(intptr_t)42;
 }
 
@@ -475,9 +506,11 @@ public:
         return desktopPopupMenu(menu, flags, x, y, owner);
     }
     void beep() override { runOnGui([] { QApplication::beep(); }); }
-    void open(const CString& url) override {
+    bool open(const CString& url) override {
         QUrl u(qs(url));
-        runOnGui([u] { QDesktopServices::openUrl(u); });
+        bool opened = false;
+        runOnGuiWait([&] { opened = QDesktopServices::openUrl(u); });
+        return opened;
     }
 };
 std::atomic<DesktopUser*> g_user{nullptr};

@@ -112,9 +112,10 @@ public:
         std::lock_guard<std::recursive_mutex> g(g_mu);
         ++st().beeps;
     }
-    void open(const CString& url) override {
+    bool open(const CString& url) override {
         std::lock_guard<std::recursive_mutex> g(g_mu);
         st().lastOpen = url;
+        return true;
     }
 };
 ScriptedUser g_scripted;
