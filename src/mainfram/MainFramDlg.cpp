@@ -22,6 +22,7 @@
 #include "set/NetSetDlg.h"
 #include "set/PinOperater.h"
 #include "set/SetDialogs.h"
+#include "sms/SMSSetDlg.h"
 #include "status/NetFluxDlg.h"
 #include "util/WriteLog.h"
 
@@ -639,6 +640,7 @@ void CMainFramDlg::OnDestroy()
     CQVMsgDlg::OnDestroy();
     // The window goes by any way out (also a quit from the start-up dialog): the same teardown.
     Teardown();
+    QVMsg::FreePending(m_hWnd);
     m_trayIcon.SetIcon(0u);
     if (m_bPropertySet) {
         RemoveProp(m_strExeName);
@@ -849,6 +851,10 @@ INT_PTR CMainFramDlg::RunCommandDialog(UINT nID)
         CNetSetDlg dlg(this);
         return dlg.DoModal();
     }
+    case ID_SET_SMS: {
+        CSMSSetDlg dlg(this);
+        return dlg.DoModal();
+    }
     case ID_HELP_ABOUT:
         return ShowAboutDialog(this);
     case ID_HELP:
@@ -912,9 +918,7 @@ void CMainFramDlg::OnSMSManager()
 
 void CMainFramDlg::OnSMSSettings()
 {
-    // The SMS settings dialog is not part of the program yet.
-    MAINLOG(LOG_WARN, L"OnSMSSettings(): no SMS settings dialog");
-    ActivateCurPage();
+    OnDialogCommand(ID_SET_SMS);
 }
 
 void CMainFramDlg::OnCallForwarding()

@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+#include "ProgramFolder.h"
+
 namespace fs = std::filesystem;
 namespace uit = ui::testing;
 
@@ -47,16 +49,9 @@ fs::path CommandsRoot()
 // A copy of the program folder's files (not the executables) in a fresh folder.
 fs::path MakeFolder(const std::string& name)
 {
-    const char* bin = std::getenv("NKDM_BIN_DIR");
-    const fs::path from(bin != nullptr ? bin : ".");
     const fs::path dir = CommandsRoot() / name;
     fs::remove_all(dir);
-    fs::create_directories(dir);
-    for (const auto& entry : fs::directory_iterator(from)) {
-        const std::string file = entry.path().filename().string();
-        if (entry.is_regular_file() && file != "nKDM" && file != "nKDM.mdb" && file != "HostAPI.state")
-            fs::copy_file(entry.path(), dir / file);
-    }
+    nkdm_test::LayOutProgramFolder(dir);
     return dir;
 }
 
@@ -312,8 +307,11 @@ TEST_F(CommandsTest, DialogAndPinCommandsReachTheirTargetsAndReactivateThePage)
     EXPECT_EQ(w->dialogs.back(), static_cast<UINT>(ID_HELP));
     w->dialogs.pop_back();
 
-    // The dialogs of later work run nothing yet.
+    // The message settings open their dialog; call forwarding runs nothing yet.
     Command(w, CMainFramDlg::ID_SET_SMS);
+    ASSERT_FALSE(w->dialogs.empty());
+    EXPECT_EQ(w->dialogs.back(), static_cast<UINT>(CMainFramDlg::ID_SET_SMS));
+    w->dialogs.pop_back();
     Command(w, CMainFramDlg::ID_SET_CALL_FORWARDING);
     EXPECT_EQ(w->dialogs.size(), dialogCommands.size());
     EXPECT_EQ(uit::MessageBoxes().size(), 0u);

@@ -18,6 +18,9 @@
 #include <gtest/gtest.h>
 #include <ui/testing.h>
 
+#include "ProgramFolder.h"
+#include "VirtualModem.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -32,28 +35,16 @@ namespace {
 
 // ---- program folders ----
 
-fs::path BuildBin()
-{
-    const char* bin = std::getenv("NKDM_BIN_DIR");
-    return fs::path(bin != nullptr ? bin : ".");
-}
-
 // A copy of the program folder's files (not the executables) in a fresh folder.
 fs::path MakeProgramFolder(const std::string& name, bool withLibrary = true, bool withSysConfig = true)
 {
     const fs::path dir = fs::temp_directory_path() / ("nkdm-mainfram-" + std::to_string(getpid())) / name;
     fs::remove_all(dir);
-    fs::create_directories(dir);
-    for (const auto& entry : fs::directory_iterator(BuildBin())) {
-        const std::string file = entry.path().filename().string();
-        if (!entry.is_regular_file() || file == "nKDM" || file == "nKDM.mdb" || file == "HostAPI.state")
-            continue;
-        if (!withLibrary && file == "HostAPI.so")
-            continue;
-        if (!withSysConfig && file == "SysConfig.dat")
-            continue;
-        fs::copy_file(entry.path(), dir / file);
-    }
+    nkdm_test::LayOutProgramFolder(dir, [&](const std::string& file) {
+        if ((!withLibrary && file == "HostAPI.so") || (!withSysConfig && file == "SysConfig.dat"))
+            return nkdm_test::Take::Leave;
+        return nkdm_test::TakeShipped(file);
+    });
     if (!withSysConfig) {
         // Its guard switched off, so that only the file check itself can stop the start.
         std::ifstream in(dir / "sysmagic.dat");
@@ -138,9 +129,8 @@ BOOL VM(const char* command)
     HMODULE lib = LoadLibrary(_T("HostAPI.dll"));
     if (lib == nullptr)
         return FALSE;
-    auto fn = reinterpret_cast<PFN_VMCommand>(GetProcAddress(lib, "VMCommand"));
-    char reply[256] = {};
-    const BOOL ok = fn != nullptr && fn(command, reply, sizeof(reply));
+    nkdm_test::VirtualModem modem;
+    const BOOL ok = modem.Bind(lib) && modem.Command(command);
     FreeLibrary(lib);
     return ok;
 }
