@@ -182,19 +182,7 @@ std::string VirtualModem::Command(const std::vector<std::string>& w) {
             return "OK";
         }
     } else if (cmd == "sms") {
-        if (sub == "in" && w.size() >= 3) {
-            size_t at = 2;
-            int store = m_incomingStore;
-            if (Lower(arg(2)) == "sim" || Lower(arg(2)) == "nv") store = Lower(arg(at++)) == "sim" ? 0 : 1;
-            if (at >= w.size()) return "ERR usage: sms in [sim|nv] <number> <text>";
-            uint32_t idx = 0;
-            uint32_t e = IncomingSmsLocked(static_cast<uint8_t>(store), w[at], Join(w, at + 1), &idx);
-            return e ? "ERR " + std::to_string(e) : "OK " + std::to_string(idx);
-        }
-        if (sub == "result" && num(2, v) && v >= 0) {
-            m_sendResults.push_back(static_cast<uint32_t>(v));
-            return "OK";
-        }
+        return SmsCommand(w);
     } else if (cmd == "call") {
         if ((sub == "in" || sub == "waiting") && w.size() >= 3) {
             uint8_t pres = Lower(arg(3)) == "withheld" ? 1 : Lower(arg(3)) == "unavailable" ? 2 : 0;

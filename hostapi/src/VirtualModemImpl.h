@@ -39,6 +39,29 @@ struct SmsStore {
     uint32_t failCode = 0;
 };
 
+// A message the network has for the card, as the control commands describe it.
+struct IncomingSms {
+    uint8_t store = 1;
+    std::string number, text;
+    int coding = -1;             // -1: 8-bit for ASCII text, else UCS-2
+    uint8_t type = 0;            // byMsgType
+    uint8_t direction = 0;       // byDirection
+    uint8_t status = 2;          // byStatus (2 unread)
+    int parts = 1;               // split the text into that many parts
+    bool rawPart = false;        // part fields as given (also invalid ones)
+    uint8_t total = 0, index = 0;
+    bool timeGiven = false;
+    SSmsTimeType time{};
+    uint8_t priority = 0, privacy = 0;
+};
+
+// How the network answers the next message sent.
+struct SendScript {
+    enum Kind { Result, Never, Late } kind = Result;
+    uint32_t code = 0;    // 0: the next message reference
+    uint64_t delayMs = 0; // Late only
+};
+
 struct PbStore {
     std::map<uint32_t, SPbItemType> items;
     uint32_t capacity = 0;
@@ -240,6 +263,12 @@ private:
 
     // ------------------------------------------------------- message steps
     uint32_t IncomingSmsLocked(uint8_t store, const std::string& number, const std::string& text, uint32_t* index);
+    uint32_t IncomingLocked(const IncomingSms& in, std::vector<uint32_t>& indexes);
+    bool SmsStoreReady(uint8_t store) const { return StoreReady(store) && !m_smsNotReady[store]; }
+    void DeliverHeld();
+    std::string SmsCommand(const std::vector<std::string>& w);
+    std::string SmsStoreCommand(const std::vector<std::string>& w);
+    std::string SmsConfigCommand(const std::vector<std::string>& w);
 
     // ---------------------------------------------------------- call steps
     uint32_t IncomingCallLocked(const std::string& number, uint8_t presentation, uint32_t* handle);
@@ -292,7 +321,12 @@ private:
     uint64_t m_sendDelay;
     int m_incomingStore;
     size_t m_smsNumberMax;
-    std::deque<uint32_t> m_sendResults;
+    std::deque<SendScript> m_sendResults;
+    bool m_smsNotReady[2]{};
+    std::deque<IncomingSms> m_smsHeld;  // the network holds these back while the store is full
+    bool m_heldFull = false;            // store-full was announced for the held ones
+    uint32_t m_configWrites = 0;
+    std::string m_lastScWritten;
     uint32_t m_messageRef = 0, m_bearer = 1, m_busy = 0;
     // phonebooks
     PbStore m_pb[2];
