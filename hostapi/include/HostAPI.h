@@ -118,14 +118,28 @@
  *  device remove|insert          radio off|on          sim remove|insert
  *  signal <0-100> | signal lost | signal back       service <0|1|2>
  *  mode <n>   roam on|off   operator <plmn> <name...>   minlock <1-4>
- *  sms in [sim|nv] <number> <text...>   sms result <code> (result of the
- *  next send; 0 = sent, else 0x10000|cause)
+ *  sms in [options] <number> <text...>: a message arrives (reply: the
+ *    index of each part). Options: sim|nv (store), gsm|ucs2|8bit|ansi
+ *    (coding 0|1|2 Latin-1|3 the bytes as given), parts <n> (n parts of the
+ *    text), part <i>/<n> (part fields as given), report (status report),
+ *    readreport (direction 2), unknown (direction 255), vm <count> (type 6),
+ *    vmtext <count> (type 7), type <n>, read, time none | time <y-m-d>
+ *    <h:m:s> (numbers as given), priority <n>, privacy <n>
+ *  sms flood <n> [sim|nv] [number]   (n messages as fast as the store takes
+ *    them; while it is full the network holds the rest back)
+ *  sms result <code> | cause <n> | never | late <ms> [code]   (how the
+ *    network answers the next send; 0 = the next message reference)
+ *  sms store sim|nv [capacity <n> | notready | ready]
+ *  sms config [set report|class|privacy|validity <n> | set sc [number]]
  *  call in <number> [withheld|unavailable]   call waiting <number>
  *  call answer|hangup|busy|noanswer [handle]   (the far end)
  *  call display <voicemail count> <text...>
  *  data up|down|dormant          (the data link; the later modem port uses it)
  *  fail <Export> <n> [code]      (the next n calls of that export fail;
  *                                 code defaults to 10000)
+ *  fail <Export> call <n> [code] (only the n-th call from now fails)
+ *  lists                         (index lists handed out, not released)
+ *  calls <Export>                (calls of that export so far)
  *  store sim|nv fail <n> [code]  (the next n calls on that store fail)
  *  busy <n>                      (the next n store calls fail with 10000)
  *  timescale <x>   advance <ms>   event <id> [hex bytes]  (raw event)

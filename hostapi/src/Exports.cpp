@@ -403,7 +403,8 @@ BOOL8 SMSGetMsgList(unsigned char byStore, SSmsListType* pList, uint32_t* pdwErr
     return SmsList(lib, *modem, byStore, pList, pdwErr);
 }
 BOOL8 SMSReleaseMsgList(SSmsListType* pList, uint32_t* pdwErr) {
-    Library::Get().Enter("SMSReleaseMsgList");
+    // A scripted failure keeps the list out, as a refused release would.
+    if (uint32_t injected = Library::Get().Enter("SMSReleaseMsgList")) return Fail(pdwErr, injected);
     return TakeBack(pList, pdwErr);
 }
 BOOL8 SMSGetMemInfo(unsigned char byStore, uint32_t, uint32_t* pdwTotal, uint32_t* pdwUsed, uint32_t* pdwErr) {

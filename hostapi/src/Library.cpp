@@ -38,9 +38,13 @@ int GroupOfEvent(uint32_t id) {
 const char* kHelp =
     "OK commands: status | device remove|insert | radio off|on | sim remove|insert | signal <0-100>|lost|back"
     " | service <0-2> | mode <n> | roam on|off | operator <plmn> <name> | minlock <1-4>"
-    " | sms in [sim|nv] <number> <text> | sms result <code> | call in|waiting <number> [withheld|unavailable]"
+    " | sms in [sim|nv] [gsm|ucs2|8bit|ansi] [parts <n>|part <i>/<n>] [report|readreport|unknown|vm <count>"
+    "|vmtext <count>|type <n>] [read] [time none|<y-m-d> <h:m:s>] [priority <n>] [privacy <n>] <number> <text>"
+    " | sms flood <n> [sim|nv] [number] | sms result <code>|cause <n>|never|late <ms> [code]"
+    " | sms store sim|nv [capacity <n>|notready|ready] | sms config [set report|class|privacy|validity|sc <v>]"
+    " | call in|waiting <number> [withheld|unavailable]"
     " | call answer|hangup|busy|noanswer [handle] | call display <count> <text> | data up|down|dormant"
-    " | fail <Export> <n> [code] | store sim|nv fail <n> [code] | busy <n> | timescale <x> | advance <ms>"
+    " | fail <Export> [call] <n> [code] | lists | calls <Export> | store sim|nv fail <n> [code] | busy <n> | timescale <x> | advance <ms>"
     " | event <id> [hex] | device disable|enable | port status|next <result> [n]|clear|delay <ms>|drop";
 
 }  // namespace
@@ -85,6 +89,10 @@ uint32_t Library::Enter(const char* name) {
     ++m_counts[name];
     auto it = m_faults.find(name);
     if (it == m_faults.end() || it->second.count == 0) return 0;
+    if (it->second.skip > 0) {
+        --it->second.skip;
+        return 0;
+    }
     --it->second.count;
     return it->second.code;
 }
@@ -178,7 +186,12 @@ std::string Library::SocketPath() {
 
 void Library::FailNext(const std::string& name, uint32_t count, uint32_t code) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_faults[name] = {count, code};
+    m_faults[name] = {count, code, 0};
+}
+
+void Library::FailCall(const std::string& name, uint32_t nth, uint32_t code) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_faults[name] = {nth > 0 ? 1u : 0u, code, nth > 0 ? nth - 1 : 0};
 }
 
 uint32_t Library::CallCount(const std::string& name) {
@@ -220,12 +233,18 @@ std::string Library::Execute(const std::string& line) {
     int64_t a = 0, b = 0, c = 0;
     if (cmd == "help") return kHelp;
     if (cmd == "fail") {
-        if (w.size() < 3 || !ParseInt(w[2], b) || b < 0) return "ERR usage: fail <Export> <n> [code]";
+        // fail <Export> <n> [code]: the next n calls; fail <Export> call <n> [code]: the n-th only
+        bool nth = w.size() > 2 && Lower(w[2]) == "call";
+        size_t at = nth ? 3 : 2;
+        if (w.size() <= at || !ParseInt(w[at], b) || b < 0) return "ERR usage: fail <Export> [call] <n> [code]";
         c = RZ_ERR_DEVICE_BUSY;
-        if (w.size() > 3 && !ParseInt(w[3], c)) return "ERR bad code";
-        FailNext(w[1], static_cast<uint32_t>(b), static_cast<uint32_t>(c));
+        if (w.size() > at + 1 && !ParseInt(w[at + 1], c)) return "ERR bad code";
+        if (nth) FailCall(w[1], static_cast<uint32_t>(b), static_cast<uint32_t>(c));
+        else FailNext(w[1], static_cast<uint32_t>(b), static_cast<uint32_t>(c));
         return "OK";
     }
+    if (cmd == "lists") return "OK " + std::to_string(OpenLists()) + " open";
+    if (cmd == "calls" && w.size() > 1) return "OK " + std::to_string(CallCount(w[1]));
     if (cmd == "timescale") {
         double scale = w.size() > 1 ? std::strtod(w[1].c_str(), nullptr) : -1;
         if (scale < 0) return "ERR usage: timescale <x>";

@@ -39,6 +39,8 @@ public:
     std::string SocketPath();
 
     void FailNext(const std::string& name, uint32_t count, uint32_t code);
+    // Only the n-th call from now on fails (the calls before it succeed).
+    void FailCall(const std::string& name, uint32_t nth, uint32_t code);
     uint32_t CallCount(const std::string& name);
 
     // Index arrays handed out by the list calls, until released.
@@ -80,6 +82,7 @@ private:
     struct Fault {
         uint32_t count;
         uint32_t code;
+        uint32_t skip = 0;  // calls that still succeed first
     };
     std::map<std::string, Fault> m_faults;
     std::map<std::string, uint32_t> m_counts;

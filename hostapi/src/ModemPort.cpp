@@ -297,6 +297,9 @@ void ModemPort::DialResult(uint64_t dial) {
         if (!modem || modem->SetDataLink(true) != 0) return Reply("NO CARRIER");
         m_mode = Mode::Online;
         m_plusRun.clear();
+        // The port's thread may sit in a wait without a time-out from before
+        // the dial: it watches the link from now on.
+        Wake();
         return Reply("CONNECT " + std::to_string(m_rate));
     }
     if (result == "busy") return Reply("BUSY");

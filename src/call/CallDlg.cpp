@@ -1,26 +1,18 @@
 #include "call/CallDlg.h"
 
 #include "controls/PageFrame.h"
-#include "ResMgr/ResMessageBox.h"
 #include "ResMgr/ResMgr.h"
 #include "framework/Messages.h"
 #include "framework/ModuleCtrl.h"
-#include "framework/QVMsg.h"
 #include "netapi/ApiLoader.h"
 #include "util/WriteLog.h"
 
-#include <atomic>
 #include <iterator>
 
 namespace {
 
-#define CALLLOG(level, text) WriteLog(LOG_MOD_CALL, level, CString(text), __FILE__, __LINE__)
-
 constexpr COLORREF kPageBack = RGB(0xDA, 0xDA, 0xDA);
 constexpr int kBandHeight = pageframe::kBandHeight;
-
-// The page that device events of the call group go to (one call page per program).
-std::atomic<HWND> g_hCallPage{nullptr};
 
 const DLGITEMTEMPLATEEX kCallItems[] = {
     {CCallDlg::IDC_CALL_TITLE, DLGK_STATIC, SS_LEFT | SS_CENTERIMAGE, 0, {12, 0, 400, kBandHeight}, L"Calls"},
@@ -30,133 +22,56 @@ const DLGTEMPLATEEX kCallDlg = {CCallDlg::IDD, WS_CHILD | DS_CONTROL, 0, {0, 0, 
                                 kCallItems, std::size(kCallItems)};
 UI_REGISTER_DIALOG(kCallDlg);
 
+// The call group's events, with the sizes of their data (one call page per program).
+const CModulePage::DeviceEvent kCallEvents[] = {
+    {RZ_CALL_EVENT_NOTIFY, RZ_EVENT_SIZE_U32},
+    {RZ_CALL_EVENT_ORIG, sizeof(SCallEventOrigType)},
+    {RZ_CALL_EVENT_CALL_CONF, RZ_EVENT_SIZE_U32},
+    {RZ_CALL_EVENT_CONNECT, RZ_EVENT_SIZE_U32},
+    {RZ_CALL_EVENT_END_EX, sizeof(SCallEventEndType)},
+    {RZ_CALL_EVENT_INCOM, sizeof(SCallEventIncomType)},
+    {RZ_CALL_EVENT_INCOM_CALLER_ID, sizeof(SCallEventIncomType)},
+    {RZ_CALL_EVENT_DISPLAY_INFO_ID, sizeof(SCallDisplayInfoType)},
+};
+CModulePage::CDeviceRelay g_callRelay(kCallEvents, LOG_MOD_CALL);
+
+// Library thread: only copies and posts.
+void CallCallback(uint32_t dwEventId, void* pData)
+{
+    g_callRelay.Relay(dwEventId, pData);
+}
+
+const CModulePage::Observer kCallObserver = {MODULE_CALL, LOG_MOD_CALL, &ApiCMRegisterObserver,
+                                             &ApiCMUnRegisterObserver, &CallCallback, &g_callRelay, L"CM"};
+
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CCallDlg, CDialog)
-    ON_WM_PAINT()
-    ON_WM_CTLCOLOR()
-    ON_WM_DESTROY()
-    ON_MESSAGE(WM_NONETCARD, OnCardState)
-    ON_MESSAGE(WM_NETCARDINSERT, OnCardState)
-    ON_MESSAGE(WM_NETCARDENABLE, OnCardState)
-    ON_MESSAGE(WM_NETCARDDISABLE, OnCardState)
-    ON_MESSAGE(WM_NOSIMCARD, OnCardState)
-    ON_MESSAGE(WM_LOCKSIMCARD, OnCardState)
-    ON_MESSAGE(WM_SIMCARDOK, OnCardState)
-    ON_MESSAGE(WM_NETNOTLOGON, OnCardState)
-    ON_MESSAGE(WM_NETLOGON, OnCardState)
+BEGIN_MESSAGE_MAP(CCallDlg, CModulePage)
     ON_MESSAGE(WM_ORIGINATECALL, OnOriginateCall)
     ON_MESSAGE(WM_PBMREADY, OnPBMReady)
     ON_MESSAGE(WM_MINLOCK_STATUS, OnMinLockStatus)
     ON_MESSAGE(WM_EMERGENCY_MODE_ON, OnEmergencyOn)
     ON_MESSAGE(WM_EMERGENCY_MODE_OFF, OnEmergencyOff)
-    ON_MESSAGE(WM_BEFORESWITCH, OnBeforeSwitch)
-    ON_MESSAGE(WM_MODULE_ACTIVATE, OnModuleActivate)
 END_MESSAGE_MAP()
 
-CCallDlg::CCallDlg(CWnd* pMainWnd) : CDialog(IDD, pMainWnd), m_pMainWnd(pMainWnd)
+CCallDlg::CCallDlg(CWnd* pMainWnd) : CModulePage(IDD, pMainWnd, kPageBack, IDC_CALL_TITLE, &kCallObserver) {}
+
+CCallDlg::~CCallDlg() = default;
+
+LPCTSTR CCallDlg::GetCloseRefusal() const
 {
-    m_brush.CreateSolidBrush(kPageBack);
+    return m_bCallActive ? QVIDS_CALL_TALKING_NO_CLOSE : nullptr;
 }
 
-CCallDlg::~CCallDlg()
+void CCallDlg::OnCloseRefused(BOOL)
 {
-    if (g_hCallPage.load() == m_hWnd)
-        g_hCallPage = nullptr;
-}
-
-BOOL CCallDlg::OnInitDialog()
-{
-    CDialog::OnInitDialog();
-    CResMgr::Instance()->SetDlgTexts(this, IDD);
-    g_hCallPage = m_hWnd;
-    return TRUE;
-}
-
-void CCallDlg::OnDestroy()
-{
-    if (g_hCallPage.load() == m_hWnd)
-        g_hCallPage = nullptr;
-    CDialog::OnDestroy();
-}
-
-void CCallDlg::OnDeviceEvent(uint32_t dwEventId, void* pData)
-{
-    // Library thread: hand the event to the page's own thread as a packet.
-    const HWND page = g_hCallPage.load();
-    if (page == nullptr)
-        return;
-    QVMsg* packet = QVMsg::Create(dwEventId, nullptr, 0);
-    if (packet != nullptr && !QVMsg::PostToWnd(packet, page))
-        QVMsg::Free(packet);
-    (void)pData;
-}
-
-void CCallDlg::RegisterCallBack()
-{
-    if (!CModuleCtrl::Instance()->IsModuleLoaded(MODULE_CALL))
-        return;
-    if (ApiCMRegisterObserver == nullptr) {
-        CALLLOG(LOG_WARN, L"ApiCMRegisterObserver = NULL");
-        return;
-    }
-    if (ApiCMRegisterObserver(reinterpret_cast<void*>(&CCallDlg::OnDeviceEvent), RZ_OBSERVER_FUNCTION)) {
-        m_bRegistered = TRUE;
-        CALLLOG(LOG_TRACE, L"RegisterCallBack() OK");
-    } else {
-        CALLLOG(LOG_ERROR, L"RegisterCallBack() failed");
-    }
-}
-
-void CCallDlg::UnRegisterCallBack()
-{
-    if (!CModuleCtrl::Instance()->IsModuleLoaded(MODULE_CALL))
-        return;
-    if (ApiCMUnRegisterObserver == nullptr) {
-        CALLLOG(LOG_WARN, L"ApiCMUnRegisterObserver = NULL");
-        return;
-    }
-    if (m_bRegistered)
-        ApiCMUnRegisterObserver(reinterpret_cast<void*>(&CCallDlg::OnDeviceEvent), RZ_OBSERVER_FUNCTION);
-    m_bRegistered = FALSE;
-    CALLLOG(LOG_TRACE, L"UnRegisterCallBack() OK");
-}
-
-BOOL CCallDlg::EnableClose()
-{
-    if (!m_bCallActive)
-        return TRUE;
-    ResMessageBox(m_hWnd, QVIDS_CALL_TALKING_NO_CLOSE, QVIDS_CAPTION_PROMPT, MB_OK | MB_ICONINFORMATION);
     SetFocus();
-    return FALSE;
 }
 
-LRESULT CCallDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+void CCallDlg::OnCardStateChanged(UINT message)
 {
-    if (msg == WM_QVMSG) {
-        // The call handling of the module takes these; until then they are only freed.
-        QVMsg::Free(reinterpret_cast<QVMsg*>(lParam));
-        return 0;
-    }
-    return CDialog::WindowProc(msg, wParam, lParam);
-}
-
-void CCallDlg::OnPaint()
-{
-    pageframe::Paint(this, kPageBack);
-}
-
-HBRUSH CCallDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
-{
-    return pageframe::CtlColor(pDC, pWnd, nCtlColor, IDC_CALL_TITLE, m_brush);
-}
-
-LRESULT CCallDlg::OnCardState(WPARAM, LPARAM)
-{
-    m_uLastCardMsg = GetCurrentMessage() ? GetCurrentMessage()->message : 0;
-    if (m_uLastCardMsg == WM_NONETCARD || m_uLastCardMsg == WM_NETCARDDISABLE)
+    if (message == WM_NONETCARD || message == WM_NETCARDDISABLE)
         m_bCallActive = FALSE;
-    return 0;
 }
 
 LRESULT CCallDlg::OnOriginateCall(WPARAM wParam, LPARAM lParam)
@@ -189,18 +104,5 @@ LRESULT CCallDlg::OnEmergencyOn(WPARAM, LPARAM)
 LRESULT CCallDlg::OnEmergencyOff(WPARAM, LPARAM)
 {
     m_bEmergency = FALSE;
-    return 0;
-}
-
-LRESULT CCallDlg::OnBeforeSwitch(WPARAM, LPARAM)
-{
-    return 0;
-}
-
-LRESULT CCallDlg::OnModuleActivate(WPARAM, LPARAM)
-{
-    ++m_nActivate;
-    if (IsWindowVisible())
-        SetFocus();
     return 0;
 }

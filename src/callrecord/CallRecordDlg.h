@@ -3,10 +3,9 @@
 // window and the database facade rely on.
 #pragma once
 
-#include <win/win.h>
-#include <ui/ui.h>
+#include "controls/ModulePage.h"
 
-class CCallRecordDlg : public CDialog {
+class CCallRecordDlg : public CModulePage {
 public:
     enum { IDD = 23001 };
     enum { IDC_CALLREC_TITLE = 23002, IDC_CALLREC_HINT = 23003 };
@@ -14,29 +13,16 @@ public:
     explicit CCallRecordDlg(CWnd* pMainWnd = nullptr);
     ~CCallRecordDlg() override;
 
-    UINT GetLastCardMsg() const { return m_uLastCardMsg; }
     int GetRecordAddCount() const { return m_nRecordAdd; }
-    int GetActivateCount() const { return m_nActivate; }
 
 protected:
     BOOL OnInitDialog() override;
-    void OnOK() override {}
-    void OnCancel() override {}
 
-    afx_msg void OnPaint();
-    afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
-    afx_msg LRESULT OnCardState(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnCallRecordAdd(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnContactChanged(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnBeforeSwitch(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnModuleActivate(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
-    CWnd* m_pMainWnd;
-    CBrush m_brush;
     BOOL m_bAttached = FALSE;
-    UINT m_uLastCardMsg = 0;
     int m_nRecordAdd = 0;
-    int m_nActivate = 0;
 };

@@ -1,13 +1,17 @@
 #include "common/SysInfo.h"
 
+#include "framework/IQSyncObject.h"
 #include "util/WriteLog.h"
 
-#include <mutex>
 #include <vector>
 
 namespace {
 
-std::mutex g_dirLock;
+CSyncObj& DirLock()
+{
+    static CSyncObj lock;
+    return lock;
+}
 
 CString& AppDirStore()
 {
@@ -36,7 +40,7 @@ CString ComputeAppDir()
 
 CString CSysInfo::GetAppDir()
 {
-    std::lock_guard<std::mutex> lock(g_dirLock);
+    CIQSyncObject guard(DirLock());
     CString& dir = AppDirStore();
     if (dir.IsEmpty())
         dir = ComputeAppDir();
@@ -45,7 +49,7 @@ CString CSysInfo::GetAppDir()
 
 void CSysInfo::SetAppDir(LPCTSTR dir)
 {
-    std::lock_guard<std::mutex> lock(g_dirLock);
+    CIQSyncObject guard(DirLock());
     // The platform's program folder moves with it, so that module and file lookups agree.
     SetProgramDir(dir != nullptr ? dir : _T(""));
     AppDirStore().Empty();

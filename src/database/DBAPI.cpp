@@ -53,7 +53,13 @@ CDBAPI::CDBAPI(LPCTSTR lpszFileName) : m_strFileName(lpszFileName) {
     DBLOG(LOG_TRACE, L"数据库成员函数初始化完毕");
 }
 
-CDBAPI::~CDBAPI() = default;
+// A facade that goes away with its cursors open gives them back (without a log record: the
+// program's own facade goes at exit).
+CDBAPI::~CDBAPI() {
+    for (CDaoRecordset** pp : {&m_pDSNumber, &m_pDSAddress, &m_pDSSMS, &m_pDSCall, &m_pDSSMSID, &m_pDSCallRecordID,
+                               &m_pDSAdrID, &m_pRSVersion, &m_pRSCount})
+        CloseRecordset(pp);
+}
 
 void CDBAPI::Lock() {
     m_csLock.Lock();

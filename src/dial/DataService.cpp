@@ -1,6 +1,7 @@
 #include "dial/DataService.h"
 
 #include "common/CfgInfo.h"
+#include "framework/IQSyncObject.h"
 #include "framework/Messages.h"
 #include "netapi/ApiLoader.h"
 #include "util/WriteLog.h"
@@ -61,7 +62,6 @@ CDataService& CDataService::Instance() {
 
 CDataService::CDataService() {
     m_hExitEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
-    InitializeCriticalSection(&m_transition);
     m_userProfiles.Init(kUserStore);
     m_presetProfiles.Init(kPresetStore);
     m_traffic.Reset();
@@ -71,7 +71,6 @@ CDataService::~CDataService() {
     Shutdown();
     if (g_dialling == this) g_dialling = nullptr;
     CloseHandle(m_hExitEvent);
-    DeleteCriticalSection(&m_transition);
 }
 
 // ------------------------------------------------------------------ life
@@ -188,8 +187,11 @@ void CDataService::DealCurTrafficChgFromApi(const BYTE* pData) {
     DSCurTraffic s;
     m_traffic.Get(s);
     s.dwConnectedSeconds = rec.dwConnectedSeconds;
-    s.dwRateFirst = std::min(rec.dwRateUp, rec.dwCeilingUp);
-    s.dwRateSecond = std::min(rec.dwRateDown, rec.dwCeilingDown);
+    // Copied out first: the record is packed, its members are not aligned for a reference.
+    const DWORD rateUp = rec.dwRateUp, ceilingUp = rec.dwCeilingUp;
+    const DWORD rateDown = rec.dwRateDown, ceilingDown = rec.dwCeilingDown;
+    s.dwRateFirst = std::min(rateUp, ceilingUp);
+    s.dwRateSecond = std::min(rateDown, ceilingDown);
     s.qwBytesFirst = rec.qwBytesUp;
     s.qwBytesSecond = rec.qwBytesDown;
     s.qwBytesTotal = rec.qwBytesUp + rec.qwBytesDown;
@@ -202,18 +204,40 @@ int CDataService::OnDSStateChange(const BYTE* pData, DWORD dwLen) {
     DWORD v = 0;
     if (pData != nullptr && dwLen >= 4) std::memcpy(&v, pData, 4);
     DSLOG(LOG_INFO, "CDataService::OnDSStateChange", static_cast<long>(v));
-    EnterCriticalSection(&m_transition);
+    if (dwLen < 4) return 0;
+    if (v == RZ_DS_STATE_IDLE) {
+        // The device's data session is over: the link is gone whatever the line has noticed so far.
+        OnLinkEndedAtDevice();
+        return 0;
+    }
+    CIQSyncObject guard(m_transition);
     DWORD s = m_state;
     // Only dormant and connected are states of a standing link; anything else
     // would leave the link up with a state that cannot hang it up.
     // The start-up sync may have announced the device's state already.
-    if ((s == RASOP_Dormancy || s == RASOP_Connected) && (v == RASOP_Dormancy || v == RASOP_Connected) &&
-        dwLen >= 4 && v != s) {
+    if ((s == RASOP_Dormancy || s == RASOP_Connected) && (v == RASOP_Dormancy || v == RASOP_Connected) && v != s) {
         m_state = v;
         NotifyRasOpState();
     }
-    LeaveCriticalSection(&m_transition);
     return 0;
+}
+
+void CDataService::OnLinkEndedAtDevice() {
+    CIQSyncObject guard(m_transition);
+    DWORD s = m_state;
+    if (s != RASOP_Dormancy && s != RASOP_Connected) return;
+    DSLOG(LOG_INFO, "DS: the data session ended at the device");
+    HRASCONN h = m_hRasConn.exchange(nullptr);
+    // Our own line is let go at once; its handle goes on the dial's thread.
+    // Another program's connection is its own to hang up.
+    if (h != nullptr && m_bOwnConn) RasHangUp(h);
+    m_bOwnConn = FALSE;
+    OnDisconnected();
+}
+
+BOOL CDataService::IsDeviceDataIdle() {
+    uint32_t state = RZ_DS_STATE_CONNECTED, err = 0;
+    return ApiDSGetDSState != nullptr && ApiDSGetDSState(&state, &err) && state == RZ_DS_STATE_IDLE;
 }
 
 int CDataService::OnCurTrafficStat(const BYTE*, DWORD) {
@@ -416,11 +440,11 @@ DWORD CDataService::Connect(CDialParam& param) {
         ConnErrorHandle(result);
         return DS_ERR_RASCALL;
     }
-    EnterCriticalSection(&m_transition);
+    CIQSyncObject guard(m_transition);
     m_hRasConn = h;
+    m_bOwnConn = TRUE;
     m_state = RASOP_Connecting;
     NotifyRasOpState();
-    LeaveCriticalSection(&m_transition);
     return 0;
 }
 
@@ -463,9 +487,8 @@ void CDataService::DealDialRasEvent(RASCONNSTATE state, DWORD error) {
         }
         m_hRasConn = nullptr;
         ConnErrorHandle(error);
-        EnterCriticalSection(&m_transition);
+        CIQSyncObject guard(m_transition);
         OnDisconnected();
-        LeaveCriticalSection(&m_transition);
         return;
     }
     // The connection stands: the state need not wait for the notification.
@@ -475,27 +498,32 @@ void CDataService::DealDialRasEvent(RASCONNSTATE state, DWORD error) {
 DWORD CDataService::Disconnect() {
     HRASCONN h = m_hRasConn;
     if (h == nullptr) return 0;
-    EnterCriticalSection(&m_transition);
-    DWORD before = m_state;
-    m_state = RASOP_Disconnecting;
-    NotifyRasOpState();
-    LeaveCriticalSection(&m_transition);
+    if (!m_bOwnConn) {
+        // A connection another program dialled on the modem: that program hangs it up.
+        DSLOG(LOG_WARN, "DS:Disconnect(): the connection was dialled by another program");
+        return DS_ERR_RASCALL;
+    }
+    DWORD before;
+    {
+        CIQSyncObject guard(m_transition);
+        before = m_state;
+        m_state = RASOP_Disconnecting;
+        NotifyRasOpState();
+    }
     DWORD err = RasHangUp(h);
     if (err == ERROR_NO_CONNECTION) {
         m_hRasConn = nullptr;
-        EnterCriticalSection(&m_transition);
+        CIQSyncObject guard(m_transition);
         OnDisconnected();
-        LeaveCriticalSection(&m_transition);
         return 0;
     }
     if (err != 0) {
         DSLOG(LOG_ERROR, "DS:Disconnect(): RasHangUp() failed", static_cast<long>(err));
-        EnterCriticalSection(&m_transition);
+        CIQSyncObject guard(m_transition);
         if (m_state == RASOP_Disconnecting) {
             m_state = before;
             NotifyRasOpState();
         }
-        LeaveCriticalSection(&m_transition);
         return DS_ERR_RASCALL;
     }
     WaitHandleGone(h);
@@ -508,29 +536,26 @@ DWORD CDataService::Disconnect() {
 
 // ----------------------------------------------------------- connections
 BOOL CDataService::QueryHaveConnected() {
-    EnterCriticalSection(&m_transition);
-    BOOL result = TRUE;
+    CIQSyncObject guard(m_transition);
     DWORD s = m_state;
-    if (s != RASOP_Connected && s != RASOP_Dormancy) {
-        result = IsConnExists();
-        if (result) {
-            OnConnected();
-            SyncDSState();
-        }
-    }
-    LeaveCriticalSection(&m_transition);
-    return result;
+    if (s == RASOP_Connected || s == RASOP_Dormancy) return TRUE;
+    if (!IsConnExists()) return FALSE;
+    OnConnected();
+    SyncDSState();
+    return TRUE;
 }
 
 BOOL CDataService::QueryHaveDisconnected() {
-    EnterCriticalSection(&m_transition);
-    BOOL result = FALSE;
-    if (!IsConnExists()) {
-        OnDisconnected();
-        result = TRUE;
-    }
-    LeaveCriticalSection(&m_transition);
-    return result;
+    CIQSyncObject guard(m_transition);
+    HRASCONN before = m_hRasConn;
+    BOOL ownBefore = m_bOwnConn;
+    if (IsConnExists()) return FALSE;
+    // A line of ours that ended by itself stays known until it is hung up.
+    if (before != nullptr && ownBefore) RasHangUp(before);
+    m_hRasConn = nullptr;
+    m_bOwnConn = FALSE;
+    OnDisconnected();
+    return TRUE;
 }
 
 BOOL CDataService::IsConnExists() {
@@ -553,17 +578,25 @@ BOOL CDataService::IsConnExists() {
         }
         break;
     }
+    // A connection on the modem is the modem's, whoever dialled it; the
+    // program's own (dialled from its phonebook) comes first.
     CString phonebook = GetPhonebookPath();
+    HRASCONN other = nullptr;
     for (DWORD i = 0; i < count && i < conns.size(); ++i) {
         const RASCONN& c = conns[i];
-        // Ours: our modem, dialled from our own phonebook.
         if (CString(c.szDeviceType).CompareNoCase(RASDT_Modem) != 0) continue;
         if (CString(c.szDeviceName).Left(modem.GetLength()) != modem) continue;
-        if (phonebook.IsEmpty() || phonebook != CString(c.szPhonebook)) continue;
-        m_hRasConn = c.hrasconn;
-        return TRUE;
+        if (!phonebook.IsEmpty() && phonebook == CString(c.szPhonebook)) {
+            m_hRasConn = c.hrasconn;
+            m_bOwnConn = TRUE;
+            return TRUE;
+        }
+        if (other == nullptr) other = c.hrasconn;
     }
-    return FALSE;
+    if (other == nullptr) return FALSE;
+    m_hRasConn = other;
+    m_bOwnConn = FALSE;
+    return TRUE;
 }
 
 BOOL CDataService::GetModemName(CString* out) {
@@ -669,7 +702,8 @@ void CDataService::WaitRasNotifyLoop() {
             if (s == RASOP_Connecting) {
                 QueryHaveConnected();
             } else if (s == RASOP_Connected || s == RASOP_Dormancy) {
-                QueryHaveDisconnected();
+                // The device may have ended its data session without a word reaching us.
+                if (!QueryHaveDisconnected() && IsDeviceDataIdle()) OnLinkEndedAtDevice();
             } else if (s == RASOP_Disconnecting) {
                 HRASCONN h = m_hRasConn;
                 RASCONNSTATUS st{};

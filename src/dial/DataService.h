@@ -8,6 +8,7 @@
 #include "common/DSDialProfile.h"
 #include "dial/DialParam.h"
 #include "dial/SyncAccessObject.h"
+#include "framework/SyncObj.h"
 #include "framework/WndSubject.h"
 
 #include <ras/ras.h>
@@ -112,6 +113,9 @@ protected:
     void StartTrafficStat();
     void StopTrafficStat();
     void SyncDSState();
+    // The device says its data session is over: the connection ends here too.
+    void OnLinkEndedAtDevice();
+    BOOL IsDeviceDataIdle();
     void DealCurTrafficChgFromApi(const BYTE* pData);
 
     void NotifyRasOpState();
@@ -156,7 +160,8 @@ protected:
     CWndSubject m_subscribers;
     CDSDialProfile m_userProfiles;
     CDSDialProfile m_presetProfiles;
-    CRITICAL_SECTION m_transition;  // one state change at a time across threads
+    std::atomic<BOOL> m_bOwnConn{FALSE};  // the handle is a dial of the program's, not another program's
+    CSyncObj m_transition;                // one state change at a time across threads
     HANDLE m_hWorker = nullptr;
 };
 

@@ -5,6 +5,9 @@
 
 #include <win/win.h>
 
+// The numbers below are fixed against this base.
+static_assert(WM_USER == 0x400);
+
 #define WM_NONETCARD                   (WM_USER + 110)
 #define WM_NETCARDINSERT               (WM_USER + 120)
 #define WM_NETCARDENABLE               (WM_USER + 130)
@@ -108,11 +111,13 @@
 #define WM_MAIN_RELAYOUT               (WM_USER + 937)
 #define WM_LIST_COUNT_CHANGED          (WM_USER + 939)
 #define WM_QVMSG                       (WM_USER + 940)
+static_assert(WM_QVMSG == 1964, "the event packet's message");
 #define WM_NOTIFIER_SHOWN              (WM_USER + 941)
 #define WM_DEFERRED_PROMPT             (WM_USER + 942)
 #define WM_PROGRESS_THREAD_STOP        (WM_USER + 1000)
 #define WM_RESET_DEVICE                (WM_USER + 1001)
 #define WM_MENU_REFRESH                (WM_USER + 1002)
+static_assert(WM_MENU_REFRESH == WM_USER + 1002, "the card-state store's menu refresh");
 #define WM_DATASET_CHANGE              (WM_USER + 1010)
 #define WM_DATASET_NOTIFY              (WM_USER + 1020)
 #define WM_BTN_DOWN                    (WM_USER + 1022)
@@ -134,9 +139,12 @@
 
 // Enter pressed in a list control: one message, two names in use.
 #define WM_LIST_SORTED                 WM_LIST_ENTER_KEY
+static_assert(WM_LIST_SORTED == WM_USER + 515);
 
 // SMS page messages numbered from a block of their own, clear of every number above.
 #define WM_SMS_DETAIL_HIDE             (WM_USER + 1100)
+static_assert(WM_SMS_DETAIL_HIDE > WM_RESTORE_FOCUS && WM_SMS_DETAIL_HIDE > WM_DATASET_NOTIFY,
+              "the SMS block starts above the main numbers");
 #define WM_SMS_DETAIL_DELETE           (WM_USER + 1101)
 #define WM_SMS_MSG_ARRIVED             (WM_USER + 1102)
 #define WM_SMS_READ_DONE               (WM_USER + 1103)
@@ -148,3 +156,8 @@
 // wParam the caption's text id, lParam the text id (static resource ids,
 // nothing to free). Posted to the job's owner window.
 #define WM_PROGRESS_ERROR              (WM_USER + 1120)
+static_assert(WM_PROGRESS_ERROR < WM_NOTIFIER_CLICK, "the progress block ends below the notifier's numbers");
+
+// One number, two meanings by receiver: a progress window sets its bar to
+// wParam, the SMS storage manager moves its bar on by wParam.
+#define WM_SMS_MANAGE_PROGRESS_STEP    WM_PROGRESS_POS

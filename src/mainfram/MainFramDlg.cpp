@@ -22,6 +22,7 @@
 #include "set/NetSetDlg.h"
 #include "set/PinOperater.h"
 #include "set/SetDialogs.h"
+#include "sms/SMSSetDlg.h"
 #include "status/NetFluxDlg.h"
 #include "util/WriteLog.h"
 
@@ -543,8 +544,12 @@ void CMainFramDlg::OnSysCommand(UINT nID, LPARAM lParam)
 {
     switch (nID & 0xFFF0) {
     case SC_MINIMIZE:
-        // Out of sight, but reachable through the tray icon.
-        ShowWindow(SW_HIDE);
+        // Out of sight, but reachable through the tray icon; a desktop without a tray would
+        // leave a hidden window nobody can reach, so there it goes to the task bar.
+        if (IsTrayAvailable())
+            ShowWindow(SW_HIDE);
+        else
+            ShowWindow(SW_MINIMIZE);
         m_wndMgr.SendToModule(MODULE_ADDRESSBOOK, WM_ADDR_POPUP_SHOW, SIZE_TYPE_MINIMIZED, 0);
         return;
     case SC_MAXIMIZE:
@@ -625,6 +630,7 @@ void CMainFramDlg::OnDestroy()
     CQVMsgDlg::OnDestroy();
     // The window goes by any way out (also a quit from the start-up dialog): the same teardown.
     Teardown();
+    QVMsg::FreePending(m_hWnd);
     m_trayIcon.SetIcon(0u);
     if (m_bPropertySet) {
         RemoveProp(m_strExeName);
@@ -714,6 +720,13 @@ LRESULT CMainFramDlg::OnFetchNumber(WPARAM wParam, LPARAM lParam)
 BOOL CMainFramDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);
+    if (lParam != 0 && id >= CButtonToolbar::ID_PAGE_CALL && id <= CButtonToolbar::ID_PAGE_CALLRECORD && IsFullView() &&
+        m_wndMgr.HasCurModule() && m_wndMgr.GetCurModule() == id - CButtonToolbar::ID_PAGE_CALL) {
+        // The shown page's toolbar button again: back to the compact view. The window manager
+        // gets a fixed size and keeps no maximise box, so this is the way back.
+        SetFullView(FALSE);
+        return TRUE;
+    }
     if (id == ID_APP_EXIT) {
         SendMessage(WM_CLOSE);
         return TRUE;
@@ -828,6 +841,10 @@ INT_PTR CMainFramDlg::RunCommandDialog(UINT nID)
         CNetSetDlg dlg(this);
         return dlg.DoModal();
     }
+    case ID_SET_SMS: {
+        CSMSSetDlg dlg(this);
+        return dlg.DoModal();
+    }
     case ID_HELP_ABOUT:
         return ShowAboutDialog(this);
     case ID_HELP:
@@ -891,9 +908,7 @@ void CMainFramDlg::OnSMSManager()
 
 void CMainFramDlg::OnSMSSettings()
 {
-    // The SMS settings dialog is not part of the program yet.
-    MAINLOG(LOG_WARN, L"OnSMSSettings(): no SMS settings dialog");
-    ActivateCurPage();
+    OnDialogCommand(ID_SET_SMS);
 }
 
 void CMainFramDlg::OnCallForwarding()
@@ -926,14 +941,32 @@ CString CMainFramDlg::GetSupportAddress() const
     return address;
 }
 
+void CMainFramDlg::OpenAddress(const CString& address)
+{
+    const auto result = reinterpret_cast<intptr_t>(ShellExecute(m_hWnd, _T("open"), address, nullptr, nullptr, SW_SHOWNORMAL));
+    if (result > 32)
+        return;
+    const DWORD error = GetLastError();
+    TCHAR reason[512] = {};
+    if (FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, reason, 512, nullptr) == 0)
+        wcscpy(reason, _T("-"));
+    CString why(reason);
+    why.TrimRight();
+    CString title;
+    CResMgr::Instance()->GetString(title, QVIDS_PRODUCT_NAME);
+    AppBox(m_hWnd, address + _T("\n\n") + why, title, MB_OK | MB_ICONERROR);
+    WriteLog(LOG_MOD_GENERAL, LOG_ERROR, _T("OpenAddress() failed: ") + address, __FILE__, __LINE__,
+             static_cast<long>(result), static_cast<long>(error));
+}
+
 void CMainFramDlg::OnBrowser()
 {
-    ShellExecute(m_hWnd, _T("open"), GetBrowserAddress(), nullptr, nullptr, SW_SHOWNORMAL);
+    OpenAddress(GetBrowserAddress());
 }
 
 void CMainFramDlg::OnOnlineSupport()
 {
-    ShellExecute(m_hWnd, _T("open"), GetSupportAddress(), nullptr, nullptr, SW_SHOWNORMAL);
+    OpenAddress(GetSupportAddress());
 }
 
 // ---- the data connection's state ----

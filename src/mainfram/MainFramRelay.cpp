@@ -5,6 +5,7 @@
 #include "ResMgr/ResMgr.h"
 #include "common/HostStatus.h"
 #include "common/NetCardStatus.h"
+#include "dial/DataService.h"
 #include "framework/Messages.h"
 #include "framework/ModuleCtrl.h"
 #include "mainfram/AppBox.h"
@@ -184,8 +185,10 @@ LRESULT CMainFramDlg::OnNetLogon(WPARAM, LPARAM)
     RELAYLOG(LOG_TRACE, L"CMainFramDlg::OnNetLogon()");
     m_wndMgr.SendToAllModules(WM_NETLOGON, 0, 0);
     m_statusDlg.SendMessage(WM_NETLOGON, 0, 0);
-    if (m_bConnected)
+    if (m_bConnected) {
         RELAYLOG(LOG_TRACE, L"CMainFramDlg::OnNetLogon Ok");
+        CDataService::Instance().QueryHaveConnected();
+    }
     RefreshMenuState();
     m_statusDlg.PostMessage(WM_NETSTATUS_UPDATE, 0, 0);
     return 0;

@@ -1,25 +1,18 @@
 #include "sms/SMSDlg.h"
 
 #include "controls/PageFrame.h"
-#include "ResMgr/ResMessageBox.h"
 #include "ResMgr/ResMgr.h"
 #include "framework/Messages.h"
 #include "framework/ModuleCtrl.h"
-#include "framework/QVMsg.h"
 #include "netapi/ApiLoader.h"
 #include "util/WriteLog.h"
 
-#include <atomic>
 #include <iterator>
 
 namespace {
 
-#define SMSLOG(level, text) WriteLog(LOG_MOD_SMS, level, CString(text), __FILE__, __LINE__)
-
 constexpr COLORREF kPageBack = RGB(255, 255, 255);
 constexpr int kBandHeight = pageframe::kBandHeight;
-
-std::atomic<HWND> g_hSmsPage{nullptr};
 
 const DLGITEMTEMPLATEEX kSmsItems[] = {
     {CSMSDlg::IDC_SMS_TITLE, DLGK_STATIC, SS_LEFT | SS_CENTERIMAGE, 0, {12, 0, 400, kBandHeight}, L"Messages"},
@@ -28,6 +21,24 @@ const DLGITEMTEMPLATEEX kSmsItems[] = {
 const DLGTEMPLATEEX kSmsDlg = {CSMSDlg::IDD, WS_CHILD | DS_CONTROL, 0, {0, 0, 564, 411}, L"", L"Arial", 9, FALSE,
                                kSmsItems, std::size(kSmsItems)};
 UI_REGISTER_DIALOG(kSmsDlg);
+
+// The SMS group's events that the page takes, with the sizes of their data.
+const CModulePage::DeviceEvent kSmsEvents[] = {
+    {RZ_WMS_EVENT_SEND_RESULT, RZ_EVENT_SIZE_U32},
+    {RZ_WMS_EVENT_MSG_ARRIVED, sizeof(SSmsArrivedType)},
+    {RZ_WMS_EVENT_MSG_ARRIVED_EX, sizeof(SSmsArrivedType)},
+    {RZ_WMS_EVENT_MEM_FULL, RZ_EVENT_SIZE_U32},
+};
+CModulePage::CDeviceRelay g_smsRelay(kSmsEvents, LOG_MOD_SMS);
+
+// Library thread: only copies and posts.
+void SmsCallback(uint32_t dwEventId, void* pData)
+{
+    g_smsRelay.Relay(dwEventId, pData);
+}
+
+const CModulePage::Observer kSmsObserver = {MODULE_SMS, LOG_MOD_SMS, &ApiSMSRegisterObserver,
+                                            &ApiSMSUnRegisterObserver, &SmsCallback, &g_smsRelay, L"SMS"};
 
 LPCTSTR BusyText(CSMSDlg::BusyReason reason)
 {
@@ -43,141 +54,37 @@ LPCTSTR BusyText(CSMSDlg::BusyReason reason)
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CSMSDlg, CDialog)
-    ON_WM_PAINT()
-    ON_WM_CTLCOLOR()
-    ON_WM_DESTROY()
-    ON_MESSAGE(WM_NONETCARD, OnCardState)
-    ON_MESSAGE(WM_NETCARDINSERT, OnCardState)
-    ON_MESSAGE(WM_NETCARDENABLE, OnCardState)
-    ON_MESSAGE(WM_NETCARDDISABLE, OnCardState)
-    ON_MESSAGE(WM_NOSIMCARD, OnCardState)
-    ON_MESSAGE(WM_LOCKSIMCARD, OnCardState)
-    ON_MESSAGE(WM_SIMCARDOK, OnCardState)
-    ON_MESSAGE(WM_NETNOTLOGON, OnCardState)
-    ON_MESSAGE(WM_NETLOGON, OnCardState)
+BEGIN_MESSAGE_MAP(CSMSDlg, CModulePage)
     ON_MESSAGE(WM_SENDSMS, OnSendSMS)
     ON_MESSAGE(WM_SMS_MANAGE, OnSMSManage)
     ON_MESSAGE(WM_SMS_STORE_READY, OnStoreReady)
     ON_MESSAGE(WM_CALL_INCOMING, OnCallIncoming)
     ON_MESSAGE(WM_CALL_RING_STOP, OnCallRingStop)
-    ON_MESSAGE(WM_BEFORESWITCH, OnBeforeSwitch)
-    ON_MESSAGE(WM_MODULE_ACTIVATE, OnModuleActivate)
 END_MESSAGE_MAP()
 
-CSMSDlg::CSMSDlg(CWnd* pMainWnd) : CDialog(IDD, pMainWnd), m_pMainWnd(pMainWnd)
+CSMSDlg::CSMSDlg(CWnd* pMainWnd) : CModulePage(IDD, pMainWnd, kPageBack, IDC_SMS_TITLE, &kSmsObserver) {}
+
+CSMSDlg::~CSMSDlg() = default;
+
+LPCTSTR CSMSDlg::GetCloseRefusal() const
 {
-    m_brush.CreateSolidBrush(kPageBack);
+    return BusyText(m_busy);
 }
 
-CSMSDlg::~CSMSDlg()
+LPCTSTR CSMSDlg::GetUnsavedQuestion() const
 {
-    if (g_hSmsPage.load() == m_hWnd)
-        g_hSmsPage = nullptr;
+    return m_bUnsaved ? QVIDS_SMS_ASK_SAVE : nullptr;
 }
 
-BOOL CSMSDlg::OnInitDialog()
+void CSMSDlg::DropUnsaved()
 {
-    CDialog::OnInitDialog();
-    CResMgr::Instance()->SetDlgTexts(this, IDD);
-    g_hSmsPage = m_hWnd;
-    return TRUE;
-}
-
-void CSMSDlg::OnDestroy()
-{
-    if (g_hSmsPage.load() == m_hWnd)
-        g_hSmsPage = nullptr;
-    CDialog::OnDestroy();
-}
-
-void CSMSDlg::OnDeviceEvent(uint32_t dwEventId, void* pData)
-{
-    const HWND page = g_hSmsPage.load();
-    if (page == nullptr)
-        return;
-    QVMsg* packet = QVMsg::Create(dwEventId, nullptr, 0);
-    if (packet != nullptr && !QVMsg::PostToWnd(packet, page))
-        QVMsg::Free(packet);
-    (void)pData;
-}
-
-void CSMSDlg::RegisterCallBack()
-{
-    if (!CModuleCtrl::Instance()->IsModuleLoaded(MODULE_SMS))
-        return;
-    if (ApiSMSRegisterObserver == nullptr) {
-        SMSLOG(LOG_WARN, L"ApiSMSRegisterObserver = NULL");
-        return;
-    }
-    if (ApiSMSRegisterObserver(reinterpret_cast<void*>(&CSMSDlg::OnDeviceEvent), RZ_OBSERVER_FUNCTION)) {
-        m_bRegistered = TRUE;
-        SMSLOG(LOG_TRACE, L"CSMSDlg::RegisterCallBack() OK");
-    } else {
-        SMSLOG(LOG_ERROR, L"CSMSDlg::RegisterCallBack() failed");
-    }
-}
-
-void CSMSDlg::UnRegisterCallBack()
-{
-    if (!CModuleCtrl::Instance()->IsModuleLoaded(MODULE_SMS))
-        return;
-    if (ApiSMSUnRegisterObserver == nullptr) {
-        SMSLOG(LOG_WARN, L"ApiSMSUnRegisterObserver = NULL");
-        return;
-    }
-    if (m_bRegistered)
-        ApiSMSUnRegisterObserver(reinterpret_cast<void*>(&CSMSDlg::OnDeviceEvent), RZ_OBSERVER_FUNCTION);
-    m_bRegistered = FALSE;
-    SMSLOG(LOG_TRACE, L"CSMSDlg::UnRegisterCallBack() OK");
-}
-
-BOOL CSMSDlg::EnableClose()
-{
-    if (LPCTSTR reason = BusyText(m_busy)) {
-        ResMessageBox(m_hWnd, reason, QVIDS_CAPTION_PROMPT, MB_OK | MB_ICONINFORMATION);
-        return FALSE;
-    }
-    if (m_bUnsaved) {
-        const int answer = ResMessageBox(m_hWnd, QVIDS_SMS_ASK_SAVE, QVIDS_CAPTION_PROMPT,
-                                         MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (answer == IDCANCEL)
-            return FALSE;
-        // Yes keeps the text as a draft (the editor does that), No drops it.
-        m_bUnsaved = FALSE;
-    }
-    return TRUE;
+    m_bUnsaved = FALSE;
 }
 
 void CSMSDlg::StopProgress()
 {
     ++m_nStopProgress;
     m_pSimTransferProgress = nullptr;
-}
-
-LRESULT CSMSDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    if (msg == WM_QVMSG) {
-        QVMsg::Free(reinterpret_cast<QVMsg*>(lParam));
-        return 0;
-    }
-    return CDialog::WindowProc(msg, wParam, lParam);
-}
-
-void CSMSDlg::OnPaint()
-{
-    pageframe::Paint(this, kPageBack);
-}
-
-HBRUSH CSMSDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
-{
-    return pageframe::CtlColor(pDC, pWnd, nCtlColor, IDC_SMS_TITLE, m_brush);
-}
-
-LRESULT CSMSDlg::OnCardState(WPARAM, LPARAM)
-{
-    m_uLastCardMsg = GetCurrentMessage() ? GetCurrentMessage()->message : 0;
-    return 0;
 }
 
 LRESULT CSMSDlg::OnSendSMS(WPARAM wParam, LPARAM)
@@ -207,18 +114,5 @@ LRESULT CSMSDlg::OnCallIncoming(WPARAM, LPARAM)
 
 LRESULT CSMSDlg::OnCallRingStop(WPARAM, LPARAM)
 {
-    return 0;
-}
-
-LRESULT CSMSDlg::OnBeforeSwitch(WPARAM, LPARAM)
-{
-    return 0;
-}
-
-LRESULT CSMSDlg::OnModuleActivate(WPARAM, LPARAM)
-{
-    ++m_nActivate;
-    if (IsWindowVisible())
-        SetFocus();
     return 0;
 }

@@ -3,12 +3,9 @@
 // everything the main window relies on.
 #pragma once
 
-#include <win/win.h>
-#include <ui/ui.h>
+#include "controls/ModulePage.h"
 
-#include <HostAPI.h>
-
-class CSMSDlg : public CDialog {
+class CSMSDlg : public CModulePage {
 public:
     enum { IDD = 18039 };
     enum { IDC_SMS_TITLE = 18040, IDC_SMS_HINT = 18041 };
@@ -26,13 +23,6 @@ public:
     explicit CSMSDlg(CWnd* pMainWnd = nullptr);
     ~CSMSDlg() override;
 
-    void RegisterCallBack();
-    void UnRegisterCallBack();
-    BOOL IsCallBackRegistered() const { return m_bRegistered; }
-
-    // FALSE (after telling the user why) while the page is busy; an unsaved message is
-    // offered for saving first.
-    BOOL EnableClose();
     // Stops the list's running SIM transfer before the device restarts.
     void StopProgress();
     // TRUE: the list delays its posted updates by 1500 ms while the notifier slides.
@@ -45,45 +35,30 @@ public:
     void SetBusy(BusyReason reason) { m_busy = reason; }
     void SetUnsavedMessage(BOOL unsaved) { m_bUnsaved = unsaved; }
 
-    UINT GetLastCardMsg() const { return m_uLastCardMsg; }
     // Bit 0 SIM store, bit 1 device store, as announced.
     int GetStoreReadyMask() const { return m_nStoreReady; }
     int GetStoreReadyCount() const { return m_nStoreReadyCount; }
-    int GetActivateCount() const { return m_nActivate; }
     int GetStopProgressCount() const { return m_nStopProgress; }
 
-    static void OnDeviceEvent(uint32_t dwEventId, void* pData);
-
 protected:
-    BOOL OnInitDialog() override;
-    void OnOK() override {}
-    void OnCancel() override {}
-    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // Closing is refused while the page is busy; an unsaved message is offered for saving.
+    LPCTSTR GetCloseRefusal() const override;
+    LPCTSTR GetUnsavedQuestion() const override;
+    void DropUnsaved() override;
 
-    afx_msg void OnPaint();
-    afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
-    afx_msg void OnDestroy();
-    afx_msg LRESULT OnCardState(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSendSMS(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSMSManage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnStoreReady(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnCallIncoming(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnCallRingStop(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnBeforeSwitch(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnModuleActivate(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
-    CWnd* m_pMainWnd;
-    CBrush m_brush;
     CWnd* m_pSimTransferProgress = nullptr;
-    BOOL m_bRegistered = FALSE;
     BOOL m_bListPostDelay = FALSE;
     BOOL m_bUnsaved = FALSE;
     BusyReason m_busy = BUSY_NONE;
-    UINT m_uLastCardMsg = 0;
     int m_nStoreReady = 0;
     int m_nStoreReadyCount = 0;
-    int m_nActivate = 0;
     int m_nStopProgress = 0;
 };

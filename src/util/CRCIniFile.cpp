@@ -1,17 +1,20 @@
 #include "util/CRCIniFile.h"
 
 #include "common/SysInfo.h"
+#include "framework/IQSyncObject.h"
 #include "util/CRCMagic.h"
 #include "util/WriteLog.h"
-
-#include <mutex>
 
 namespace {
 
 constexpr LPCTSTR kMagicSection = _T("Magic");
 
 // A guarded write is check, write, store; two of them must not interleave.
-std::mutex g_writeLock;
+CSyncObj& WriteLock()
+{
+    static CSyncObj lock;
+    return lock;
+}
 
 }  // namespace
 
@@ -52,6 +55,24 @@ BOOL CCRCIniFile::IsValid() const
     return g == Guard::Off || g == Guard::Intact;
 }
 
+CString CCRCIniFile::GetCheckFailure() const
+{
+    CString name;
+    m_ini.GetFileName(name);
+    switch (CheckGuard()) {
+    case Guard::Off:
+    case Guard::Intact:
+        return CString();
+    case Guard::Unguarded:
+        return _T("\"") + name + _T("\" has no stored check value in \"sysmagic.dat\"");
+    case Guard::Broken:
+        break;
+    }
+    if (GetFileAttributes(m_ini.GetPath()) == INVALID_FILE_ATTRIBUTES)
+        return _T("\"") + name + _T("\" is missing");
+    return _T("\"") + name + _T("\" does not match its check value in \"sysmagic.dat\"");
+}
+
 void CCRCIniFile::StoreCurrentCRC() const
 {
     CString name;
@@ -66,7 +87,7 @@ void CCRCIniFile::StoreCurrentCRC() const
 
 BOOL CCRCIniFile::WriteString(LPCTSTR section, LPCTSTR key, LPCTSTR value)
 {
-    std::lock_guard<std::mutex> lock(g_writeLock);
+    CIQSyncObject guard(WriteLock());
     const Guard before = CheckGuard();
     const BOOL ok = WritePrivateProfileString(section, key, value, m_ini.GetPath());
     if (ok && before == Guard::Intact)

@@ -1,44 +1,32 @@
 #include "util/CRCMagic.h"
 
+#include <array>
 #include <vector>
 
 namespace {
 
-DWORD g_table[256];
-bool g_tableBuilt = false;
-
-void BuildTable()
+// A constant: threads that compute CRCs at once share it without a lock.
+constexpr std::array<DWORD, 256> BuildTable()
 {
     constexpr DWORD kPoly = 0x04C11DB7;
+    std::array<DWORD, 256> table{};
     for (DWORD i = 0; i < 256; ++i) {
         DWORD crc = CCRCMagic::Reflect(i, 8) << 24;
         for (int round = 0; round < 8; ++round)
             crc = (crc << 1) ^ ((crc & 0x80000000u) != 0 ? kPoly : 0);
-        g_table[i] = CCRCMagic::Reflect(crc, 32);
+        table[i] = CCRCMagic::Reflect(crc, 32);
     }
-    g_tableBuilt = true;
+    return table;
 }
+
+constexpr std::array<DWORD, 256> kTable = BuildTable();
+static_assert(kTable[1] == 0x77073096u, "CRC-32 table as zlib has it");
 
 }  // namespace
 
-CCRCMagic::CCRCMagic()
-{
-    if (!g_tableBuilt)
-        BuildTable();
-}
+CCRCMagic::CCRCMagic() = default;
 
 CCRCMagic::~CCRCMagic() = default;
-
-DWORD CCRCMagic::Reflect(DWORD value, int bits)
-{
-    if (bits < 1)
-        return 0;
-    DWORD out = 0;
-    for (int i = 0; i < bits && i < 32; ++i)
-        if ((value >> i) & 1u)
-            out |= 1u << (bits - 1 - i);
-    return out;
-}
 
 DWORD CCRCMagic::Compute(const BYTE* data, DWORD length) const
 {
@@ -46,7 +34,7 @@ DWORD CCRCMagic::Compute(const BYTE* data, DWORD length) const
         return 0;
     DWORD crc = 0xFFFFFFFFu;
     for (DWORD i = 0; i < length; ++i)
-        crc = (crc >> 8) ^ g_table[(crc ^ data[i]) & 0xFF];
+        crc = (crc >> 8) ^ kTable[(crc ^ data[i]) & 0xFF];
     return ~crc;
 }
 

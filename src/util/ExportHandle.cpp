@@ -113,13 +113,20 @@ BOOL CExportHandle::WriteLine(HANDLE file, const CString& line) {
 }
 
 BOOL CExportHandle::Export(LPCTSTR path, LPCTSTR linePrefix, LPCTSTR separator, int, UINT itemFlags) {
-    HANDLE file = ::CreateFile(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // The rows go to a temporary beside the file, which takes the file's place only when complete:
+    // a failed export leaves no empty or partial file and keeps an older one whole.
+    CString target(path ? path : _T(""));
+    const int slash = target.ReverseFind(L'/');
+    const CString folder = slash < 0 ? CString(_T(".")) : slash == 0 ? CString(_T("/")) : target.Left(slash);
+    TCHAR temp[MAX_PATH + 1] = {};
+    if (target.IsEmpty() || ::PathIsDirectory(target) || ::GetTempFileName(folder, _T("exp"), 0, temp) == 0)
+        return Fail(QVIDS_ADRBK_ERROR_FILE, nullptr);
+    HANDLE file = ::CreateFile(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        if (::GetLastError() == ERROR_SHARING_VIOLATION) return Fail(QVIDS_FILE_INUSE, path);
+        ::DeleteFile(temp);
         return Fail(QVIDS_ADRBK_ERROR_FILE, nullptr);
     }
-    CString name(path);
-    bool csv = name.Right(3).CompareNoCase(_T("csv")) == 0;
+    bool csv = target.Right(3).CompareNoCase(_T("csv")) == 0;
     m_bTextMode = csv ? FALSE : TRUE;
     m_bUnicode = csv ? FALSE : TRUE;
     m_strLinePrefix = linePrefix;
@@ -145,8 +152,17 @@ BOOL CExportHandle::Export(LPCTSTR path, LPCTSTR linePrefix, LPCTSTR separator, 
         line += L"\r\n";
         ok = WriteLine(file, line);
     }
+    if (ok && !::FlushFileBuffers(file)) ok = false;
     if (!::CloseHandle(file)) ok = false;
-    if (!ok) return Fail(QVIDS_ADRBK_ERROR_FILE, nullptr);
+    if (ok && !::MoveFileEx(temp, target, MOVEFILE_REPLACE_EXISTING)) {
+        const bool inUse = ::GetLastError() == ERROR_SHARING_VIOLATION;
+        ::DeleteFile(temp);
+        return inUse ? Fail(QVIDS_FILE_INUSE, path) : Fail(QVIDS_ADRBK_ERROR_FILE, nullptr);
+    }
+    if (!ok) {
+        ::DeleteFile(temp);
+        return Fail(QVIDS_ADRBK_ERROR_FILE, nullptr);
+    }
     m_strError.Empty();
     return TRUE;
 }

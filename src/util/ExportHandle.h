@@ -22,7 +22,8 @@ public:
     const std::vector<UINT>& GetColumns() const { return m_columns; }
 
     // Writes the header line and one line per list item carrying the flags. FALSE with the
-    // error text set when the file cannot be opened or written.
+    // error text set when the file cannot be opened or written; the file is replaced only by
+    // a complete export.
     BOOL Export(LPCTSTR path, LPCTSTR linePrefix, LPCTSTR separator, int unused, UINT itemFlags);
     CString GetErrorText() const { return m_strError; }
 

@@ -12,6 +12,12 @@ namespace {
 
 class DataService : public DialTest {
 protected:
+    static bool NoConnectionStands() {
+        RASCONN c[2] = {};
+        c[0].dwSize = sizeof(RASCONN);
+        DWORD cb = sizeof c, n = 9;
+        return RasEnumConnections(c, &cb, &n) == 0 && n == 0;
+    }
     void Start() {
         m_ds.AddNotifyWnd(m_rec.hwnd);
         m_ds.LazyInit();
@@ -50,14 +56,14 @@ TEST_F(DataService, ConnectCountsTrafficAndDisconnects) {
         m_ds.GetCurTraffic(&t);
         return t.qwBytesSecond > 0 && t.dwConnectedSeconds > 2 && m_rec.Count(WM_DS_TRAFFIC_UPDATE) > 0;
     }));
-    EXPECT_EQ(t.qwBytesTotal, t.qwBytesFirst + t.qwBytesSecond);
-    EXPECT_GE(t.dwMaxRateSecond, t.dwRateSecond);
+    EXPECT_EQ(uint64_t{t.qwBytesTotal}, uint64_t{t.qwBytesFirst} + uint64_t{t.qwBytesSecond});
+    EXPECT_GE(DWORD{t.dwMaxRateSecond}, DWORD{t.dwRateSecond});
 
     EXPECT_EQ(m_ds.Dialer(FALSE), 0u);
     ASSERT_TRUE(WaitState(RASOP_Disconnected));
     EXPECT_EQ(DsState(), static_cast<uint32_t>(RZ_DS_STATE_IDLE));
     m_ds.GetCurTraffic(&t);
-    EXPECT_EQ(t.qwBytesTotal, 0u);
+    EXPECT_EQ(uint64_t{t.qwBytesTotal}, 0u);
     auto states = m_rec.States();
     EXPECT_EQ(states.front(), WPARAM(RASOP_Connecting));
     EXPECT_NE(std::find(states.begin(), states.end(), WPARAM(RASOP_Disconnecting)), states.end());
@@ -71,6 +77,54 @@ TEST_F(DataService, FarEndEndsTheConnection) {
     EXPECT_TRUE(WaitState(RASOP_Disconnected));
     // Connect again: the modem takes the next call.
     ConnectNow();
+}
+
+// The device ends its data session (the network is lost): the program follows
+// whichever word of it arrives first, the device's data state, the port's
+// NO CARRIER or the status poll, and can dial again afterwards.
+TEST_F(DataService, LinkEndedAtTheDeviceEndsTheConnection) {
+    Start();
+    for (const char* end : {"signal lost", "data down"}) {
+        ConnectNow();
+        m_rec.all.clear();
+        EXPECT_EQ(Command(end), "OK");
+        EXPECT_TRUE(WaitState(RASOP_Disconnected)) << end;
+        EXPECT_EQ(m_rec.States(), std::vector<WPARAM>{RASOP_Disconnected}) << end;
+        DSCurTraffic t{};
+        m_ds.GetCurTraffic(&t);
+        EXPECT_EQ(t.dwConnectedSeconds, 0u) << end;
+        // The program's line is let go: nothing of it stands any more.
+        EXPECT_TRUE(PumpUntil(NoConnectionStands)) << end;
+        Command("signal back");
+        ASSERT_TRUE(PumpUntil([&] { return Command("status").find(" service=2 ") != std::string::npos; }));
+    }
+}
+
+// A connection another program dialled on the modem is the modem's: the
+// program shows it and follows its end, but leaves the hang-up to its owner.
+TEST_F(DataService, AnotherProgramsConnectionOnTheModem) {
+    CString modem;
+    ASSERT_TRUE(m_ds.GetModemName(&modem));
+    for (bool deviceHeard : {true, false}) {
+        ASSERT_EQ(Command("data up"), "OK");
+        HRASCONN other = RasStandInAddExternal(_T("Work"), _T("modem"), modem);
+        Recorder rec;
+        ProbeDataService ds;
+        ds.AddNotifyWnd(rec.hwnd);
+        ds.LazyInit();
+        EXPECT_EQ(ds.GetRasOpState(), static_cast<DWORD>(RASOP_Connected)) << deviceHeard;
+        EXPECT_EQ(ds.Dialer(FALSE), static_cast<DWORD>(DS_ERR_RASCALL));  // not ours to end
+        EXPECT_EQ(ds.GetRasOpState(), static_cast<DWORD>(RASOP_Connected));
+        // The device ends the data session; only the status poll tells when its word is not heard.
+        if (!deviceHeard) ds.LazyUninit();
+        ASSERT_EQ(Command("data down"), "OK");
+        EXPECT_TRUE(PumpUntil([&] { return ds.GetRasOpState() == RASOP_Disconnected; })) << deviceHeard;
+        RASCONNSTATUS st{};
+        st.dwSize = sizeof st;
+        EXPECT_EQ(RasGetConnectStatus(other, &st), 0u) << "another program's connection was hung up";
+        ds.Shutdown();
+        RasStandInDropExternal(other);
+    }
 }
 
 TEST_F(DataService, DialErrorsEndDisconnected) {
@@ -228,11 +282,15 @@ TEST_F(DataService, FailedHangUpKeepsTheConnection) {
     EXPECT_TRUE(WaitState(RASOP_Disconnected));
 }
 
+// Each word of the link's end is enough alone: the line's notification of
+// the port's NO CARRIER, the status poll, the device's data state.
 TEST_F(DataService, MissingNotificationsDoNotStickTheState) {
     struct Case {
         BOOL available, delivered;
-    } cases[] = {{TRUE, FALSE}, {FALSE, FALSE}};
+        bool deviceHeard;  // the device's events reach the service
+    } cases[] = {{TRUE, FALSE, true}, {FALSE, FALSE, true}, {TRUE, TRUE, false}, {TRUE, FALSE, false}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.available << c.delivered << c.deviceHeard);
         RasStandInSetNotifications(c.available, c.delivered);
         Recorder rec;
         ProbeDataService ds;
@@ -242,9 +300,10 @@ TEST_F(DataService, MissingNotificationsDoNotStickTheState) {
         EXPECT_TRUE(PumpUntil([&] { return ds.GetRasOpState() == RASOP_Connected; }));
         EXPECT_EQ(ds.Dialer(FALSE), 0u);
         EXPECT_TRUE(PumpUntil([&] { return ds.GetRasOpState() == RASOP_Disconnected; }));
-        // The far end, too, is noticed by the status poll.
+        // The far end, too, is noticed.
         ASSERT_EQ(ds.Dialer(TRUE), 0u);
         ASSERT_TRUE(PumpUntil([&] { return ds.GetRasOpState() == RASOP_Connected; }));
+        if (!c.deviceHeard) ds.LazyUninit();
         Command("port drop");
         EXPECT_TRUE(PumpUntil([&] { return ds.GetRasOpState() == RASOP_Disconnected; }));
         ds.Shutdown();
@@ -286,7 +345,7 @@ TEST_F(DataService, StandingConnectionIsAdoptedAtStart) {
     EXPECT_EQ(m_ds.GetRasOpState(), static_cast<DWORD>(RASOP_Connected));
     DSCurTraffic t{};
     m_ds.GetCurTraffic(&t);
-    EXPECT_GE(t.dwConnectedSeconds, 1u);
+    EXPECT_GE(DWORD{t.dwConnectedSeconds}, 1u);
     ASSERT_TRUE(PumpUntil([&] { return !m_rec.States().empty(); }));
     EXPECT_EQ(m_rec.States().front(), WPARAM(RASOP_Connected));
     EXPECT_EQ(m_ds.Dialer(FALSE), 0u);
@@ -316,14 +375,10 @@ TEST_F(DataService, HangUpOfALinkAlreadyGoneEndsAtOnce) {
     CDataService::SetTimings(t);
     Start();
     ConnectNow();
+    m_ds.LazyUninit();  // nor the device
     Command("port drop");
     ASSERT_TRUE(PumpUntil([&] { return DsState() == RZ_DS_STATE_IDLE; }));
-    ASSERT_TRUE(PumpUntil([&] {  // the line has noticed the carrier's loss
-        RASCONN c[2] = {};
-        c[0].dwSize = sizeof(RASCONN);
-        DWORD cb = sizeof c, n = 9;
-        return RasEnumConnections(c, &cb, &n) == 0 && n == 0;
-    }));
+    ASSERT_TRUE(PumpUntil(NoConnectionStands));  // the line has noticed the carrier's loss
     EXPECT_EQ(m_ds.GetRasOpState(), static_cast<DWORD>(RASOP_Connected));
     EXPECT_EQ(m_ds.Dialer(FALSE), 0u);  // the hang-up answers "no connection"
     EXPECT_EQ(m_ds.GetRasOpState(), static_cast<DWORD>(RASOP_Disconnected));
@@ -351,8 +406,8 @@ TEST_F(DataService, DeviceStateEvents) {
     struct Case {
         DWORD value;
         DWORD expect;
-    } cases[] = {{2, RASOP_Dormancy}, {3, RASOP_Connected}, {0, RASOP_Connected}, {1, RASOP_Connected},
-                 {4, RASOP_Connected}, {7, RASOP_Connected}};
+    } cases[] = {{2, RASOP_Dormancy}, {3, RASOP_Connected}, {1, RASOP_Connected}, {4, RASOP_Connected},
+                 {7, RASOP_Connected}, {0, RASOP_Disconnected}};
     for (const Case& c : cases) {
         m_ds.SetRasOpState(RASOP_Connected);
         m_ds.OnDSStateChange(reinterpret_cast<const BYTE*>(&c.value), 4);
@@ -388,25 +443,25 @@ TEST_F(DataService, TrafficRecordsAndTicks) {
         feed(c.up, c.down);
         DSCurTraffic t;
         m_ds.GetCurTraffic(&t);
-        EXPECT_EQ(t.dwRateFirst, c.rateUp);
-        EXPECT_EQ(t.dwRateSecond, c.rateDown);
-        EXPECT_EQ(t.dwMaxRateFirst, c.maxUp);
-        EXPECT_EQ(t.dwMaxRateSecond, c.maxDown);
-        EXPECT_EQ(t.qwBytesTotal, 300u);
+        EXPECT_EQ(DWORD{t.dwRateFirst}, c.rateUp);
+        EXPECT_EQ(DWORD{t.dwRateSecond}, c.rateDown);
+        EXPECT_EQ(DWORD{t.dwMaxRateFirst}, c.maxUp);
+        EXPECT_EQ(DWORD{t.dwMaxRateSecond}, c.maxDown);
+        EXPECT_EQ(uint64_t{t.qwBytesTotal}, 300u);
     }
     feed(1, 1, 20);  // short: ignored
     DSCurTraffic t;
     m_ds.GetCurTraffic(&t);
-    EXPECT_EQ(t.dwRateFirst, 10u);
+    EXPECT_EQ(DWORD{t.dwRateFirst}, 10u);
     m_ds.OnCurTrafficStat(nullptr, 0);
     m_ds.GetCurTraffic(&t);
-    EXPECT_EQ(t.dwConnectedSeconds, 10u);
+    EXPECT_EQ(DWORD{t.dwConnectedSeconds}, 10u);
     m_ds.SetRasOpState(RASOP_Disconnecting);
     m_ds.OnCurTrafficStat(nullptr, 0);
     feed(3, 3);
     m_ds.GetCurTraffic(&t);
-    EXPECT_EQ(t.dwConnectedSeconds, 10u);
-    EXPECT_EQ(t.dwRateFirst, 10u);
+    EXPECT_EQ(DWORD{t.dwConnectedSeconds}, 10u);
+    EXPECT_EQ(DWORD{t.dwRateFirst}, 10u);
 }
 
 TEST_F(DataService, DialerInEachState) {

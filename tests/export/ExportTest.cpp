@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -205,13 +210,66 @@ TEST_F(ListExport, OpenFailureReportsFileError) {
     EXPECT_EQ(ex.GetErrorText(), CString(kFileError));
 }
 
-TEST_F(ListExport, WriteFailureIsReported) {
-    if (!std::ifstream("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    for (int i = 0; i < 50; ++i) AddRow(kRows[1], true);
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Files of this process may not grow past the limit while it lives; a write beyond it fails.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        m_oldHandler = signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        struct rlimit lim = m_old;
+        lim.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    struct rlimit m_old {};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+TEST_F(ListExport, AFailedWriteLeavesTheOldFileWholeAndNothingBesideIt) {
+    const std::string old = "an older export\r\n";
+    m_dir.Write("out.txt", old);
+    for (int i = 0; i < 400; ++i) AddRow(kRows[1], true);
     CExportHandle ex(&m_list);
     ex.AddColumn(-1);
-    EXPECT_FALSE(ex.Export(_T("/dev/full"), _T(""), _T("\t"), 0, LVNI_SELECTED));
+    {
+        FileSizeLimit limit(4096);   // the rows need about 50 KB
+        EXPECT_FALSE(ex.Export(m_dir.WFile("out.txt"), _T(""), _T("\t"), 0, LVNI_SELECTED));
+    }
     EXPECT_EQ(ex.GetErrorText(), CString(kFileError));
+    EXPECT_EQ(ReadBytes(m_dir.File("out.txt")), old);
+    EXPECT_EQ(FolderNames(m_dir.Path()), (std::vector<std::string>{"out.txt"}));
+
+    // A first export that fails leaves no empty or partial file.
+    {
+        FileSizeLimit limit(4096);
+        EXPECT_FALSE(ex.Export(m_dir.WFile("new.csv"), _T(""), _T("\t"), 0, LVNI_SELECTED));
+    }
+    EXPECT_EQ(FolderNames(m_dir.Path()), (std::vector<std::string>{"out.txt"}));
+
+    // Without the limit the same export replaces the old file.
+    ASSERT_TRUE(ex.Export(m_dir.WFile("out.txt"), _T(""), _T("\t"), 0, LVNI_SELECTED));
+    EXPECT_GT(ReadBytes(m_dir.File("out.txt")).size(), 40000u);
+    EXPECT_EQ(FolderNames(m_dir.Path()), (std::vector<std::string>{"out.txt"}));
+}
+
+TEST_F(ListExport, AFolderIsNoExportFile) {
+    CExportHandle ex(&m_list);
+    ex.AddColumn(-1);
+    EXPECT_FALSE(ex.Export(m_dir.WFile(""), _T(""), _T("\t"), 0, LVNI_SELECTED));
+    EXPECT_EQ(ex.GetErrorText(), CString(kFileError));
+    EXPECT_TRUE(FolderNames(m_dir.Path()).empty());
 }
 
 TEST(ExportFields, Forms) {

@@ -7,13 +7,6 @@
 #include <cstring>
 #include <vector>
 
-TEST(Messages, NumbersAsTheProgramUsesThem)
-{
-    EXPECT_EQ(WM_QVMSG, 1964);
-    EXPECT_EQ(WM_LIST_SORTED, WM_LIST_ENTER_KEY);
-    EXPECT_EQ(WM_MENU_REFRESH, WM_USER + 1002);
-}
-
 TEST(QVMsg, CreateCopiesIdLengthAndData)
 {
     struct Case { DWORD id; std::vector<BYTE> data; bool nullData; };
@@ -28,7 +21,7 @@ TEST(QVMsg, CreateCopiesIdLengthAndData)
         EXPECT_EQ(p->dwMsgId, c.id);
         EXPECT_EQ(p->dwLen, c.data.size());
         EXPECT_EQ(p->GetData(), reinterpret_cast<BYTE*>(p) + 12);
-        EXPECT_EQ(0, std::memcmp(p->GetData(), c.data.data(), c.data.size()));
+        EXPECT_EQ(std::vector<BYTE>(p->GetData(), p->GetData() + p->dwLen), c.data);
         QVMsg::Free(p);
     }
 }

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -153,6 +159,54 @@ TEST_F(PlatformWinProfile, FileIsCreatedOnFirstWrite) {
     EXPECT_EQ(ReadBytes(dir.file("fresh.ini")), "[S]\nK=V\n");
     EXPECT_FALSE(WritePrivateProfileString(L"S", L"K", L"V", dir.wfile("no/such/dir.ini").c_str()));
 }
+
+// A writer in a child process whose files may not grow past 4 KiB: the write of a long value
+// stops half-way, with an error (SIGXFSZ ignored) or with the writer killed (SIGXFSZ's default).
+struct CutWrite {
+    const char* name;
+    bool killed;
+};
+
+class PlatformWinProfileCut : public PlatformWinProfile, public ::testing::WithParamInterface<CutWrite> {};
+
+TEST_P(PlatformWinProfileCut, TheOldFileStaysWhole) {
+    const std::string before = ReadBytes(dir.file("test.ini"));
+    const std::wstring big(64 * 1024, L'x');
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, GetParam().killed ? SIG_DFL : SIG_IGN);
+        struct rlimit lim {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        BOOL ok = WritePrivateProfileString(L"General", L"Big", big.c_str(), ini.c_str());
+        _exit(ok ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (GetParam().killed) {
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer was to be killed half-way";
+        EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    } else {
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "a failed write reported success";
+        // A failed writer leaves nothing beside the file.
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.file("")))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{".test.ini.lock", "test.ini"}));
+    }
+    EXPECT_EQ(ReadBytes(dir.file("test.ini")), before);
+    EXPECT_EQ(Get(L"General", L"Number"), L"-42abc");
+    // The lock died with the writer: the next write goes through.
+    ASSERT_TRUE(WritePrivateProfileString(L"General", L"After", L"1", ini.c_str()));
+    EXPECT_EQ(Get(L"General", L"After"), L"1");
+    EXPECT_EQ(Get(L"Other", L"Key"), L"1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, PlatformWinProfileCut,
+                         ::testing::Values(CutWrite{"fails", false}, CutWrite{"killed", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlatformWinProfile, CrlfFilesStayCrlf) {
     WriteBytes(dir.file("test.ini"), "[A]\r\nx = 1 \r\n");

@@ -15,12 +15,9 @@ bool IsFinal(const std::string& line) {
     return false;
 }
 
-// Sends one command line and returns the first line of its answer, once the
-// answer is complete (ends in a final result).
-std::string Talk(CSerialPort& port, const std::string& line, int limitMs = 3000) {
-    std::string bytes = line + "\r";
-    DWORD written = 0;
-    if (!port.Write(bytes.data(), static_cast<DWORD>(bytes.size()), &written)) return "<write failed>";
+// The first line of the modem's next answer, once it is complete (ends in a
+// final result).
+std::string Listen(CSerialPort& port, int limitMs = 3000) {
     std::string got, first;
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     while (std::chrono::steady_clock::now() < end) {
@@ -38,6 +35,13 @@ std::string Talk(CSerialPort& port, const std::string& line, int limitMs = 3000)
         got.append(buf, n);
     }
     return "<timeout>";
+}
+
+std::string Talk(CSerialPort& port, const std::string& line, int limitMs = 3000) {
+    std::string bytes = line + "\r";
+    DWORD written = 0;
+    if (!port.Write(bytes.data(), static_cast<DWORD>(bytes.size()), &written)) return "<write failed>";
+    return Listen(port, limitMs);
 }
 
 TEST(ModemPort, PublishedUnderItsNumber) {
@@ -101,13 +105,20 @@ TEST(ModemPort, ConnectCarriesTheDataLinkUntilHangUp) {
     EXPECT_EQ(modem.DsState(), static_cast<uint32_t>(RZ_DS_STATE_IDLE));
 }
 
-TEST(ModemPort, FarEndEndingTheLinkSaysNoCarrier) {
+// The link ending on the network's side reaches a port that is only listening.
+TEST(ModemPort, LinkEndingAtTheDeviceSaysNoCarrier) {
     VirtualModem modem;
-    CSerialPort port;
-    ASSERT_TRUE(port.Open(3));
-    ASSERT_EQ(Talk(port, "ATD*99#"), "CONNECT 115200");
-    modem.Command("data down");
-    EXPECT_EQ(Talk(port, ""), "NO CARRIER");
+    for (const char* end : {"data down", "signal lost", "port drop"}) {
+        CSerialPort port;
+        ASSERT_TRUE(port.Open(3));
+        ASSERT_EQ(Talk(port, "ATD*99#"), "CONNECT 115200");
+        modem.Command(end);
+        EXPECT_EQ(Listen(port), "NO CARRIER") << end;
+        EXPECT_EQ(modem.DsState(), static_cast<uint32_t>(RZ_DS_STATE_IDLE)) << end;
+        port.Close();
+        modem.Command("signal back");
+        ASSERT_TRUE(modem.WaitForService());
+    }
 }
 
 TEST(ModemPort, WithoutServiceNoCarrier) {

@@ -3,6 +3,7 @@
 //   hostctl [-p PID | -s SOCKET] COMMAND [ARGS...]
 //   hostctl list                  the running libraries
 //   hostctl help                  the commands (asked of the library)
+//   hostctl sms in nv report 5550100 Delivered   a status report arrives
 //
 // Without -p or -s the one running library of this user is used.
 #include <dirent.h>
@@ -27,6 +28,8 @@ int Usage() {
                  "usage: hostctl [-p PID | -s SOCKET] COMMAND [ARGS...]\n"
                  "       hostctl list\n"
                  "e.g.   hostctl sms in 5550100 Hello there\n"
+                 "       hostctl sms in sim ucs2 parts 2 5550100 A longer message\n"
+                 "       hostctl sms in nv vm 2 5550100 ; hostctl sms flood 50 ; hostctl sms result never\n"
                  "       hostctl call in 5550100 ; hostctl call hangup\n"
                  "       hostctl signal 30 ; hostctl signal lost\n");
     return 2;

@@ -619,311 +619,479 @@ static void copyText(const std::wstring& s, LPTSTR buf, int n) {
     buf[c] = 0;
 }
 
+static bool validRow(ListCtl* c, int i) { return i >= 0 && i < (int)c->rows.size(); }
+
+static void redrawList(HWND h, ListCtl* c) {
+    updateScroll(h, c);
+    ::InvalidateRect(h, nullptr, TRUE);
+}
+
+static void relayout(HWND h) {
+    runOnGui([h] { auto w = wnd(h); if (w && w->ctl) w->ctl->layout(w.get()); });
+}
+
+// The header is a child of the list, made with it.
+static LRESULT lvOnCreate(HWND h, ListCtl* c, WPARAM wp, LPARAM lp) {
+    DWORD style = (DWORD)GetWindowLongPtr(h, GWL_STYLE);
+    LRESULT r = defProc(h, WM_CREATE, wp, lp);
+    RECT rc;
+    ::GetClientRect(h, &rc);
+    DWORD hs = WS_CHILD | HDS_BUTTONS | HDS_HORZ | ((style & LVS_NOCOLUMNHEADER) ? 0 : WS_VISIBLE);
+    c->header = CreateWindowEx(0, WC_HEADER, nullptr, hs, 0, 0, rc.right, headerHeight(h), h, (HMENU)0, nullptr, nullptr);
+    if (auto w = wnd(h)) if (w->font) ::SendMessage(c->header, WM_SETFONT, (WPARAM)w->font, FALSE);
+    relayout(h);
+    return r;
+}
+
+static LRESULT lvInsertColumn(HWND h, ListCtl* c, WPARAM wp, LPARAM lp) {
+    auto* col = reinterpret_cast<LVCOLUMN*>(lp);
+    if (!col || !c->header) return -1;
+    HDITEM hi{};
+    hi.mask = HDI_FORMAT | HDI_WIDTH;
+    int j = col->fmt & LVCFMT_JUSTIFYMASK;
+    hi.fmt = HDF_STRING | (j == LVCFMT_RIGHT ? HDF_RIGHT : j == LVCFMT_CENTER ? HDF_CENTER : HDF_LEFT);
+    if (col->fmt & LVCFMT_IMAGE) hi.fmt |= HDF_IMAGE;
+    if (col->fmt & LVCFMT_BITMAP_ON_RIGHT) hi.fmt |= HDF_BITMAP_ON_RIGHT;
+    hi.cxy = (col->mask & LVCF_WIDTH) ? col->cx : 100;
+    if ((col->mask & LVCF_TEXT) && col->pszText) { hi.mask |= HDI_TEXT; hi.pszText = col->pszText; }
+    if (col->mask & LVCF_IMAGE) { hi.mask |= HDI_IMAGE; hi.iImage = col->iImage; }
+    int i = (int)::SendMessage(c->header, HDM_INSERTITEM, wp, (LPARAM)&hi);
+    if (i < 0) return -1;
+    if (columnCount(c) > 1)
+        for (auto& r : c->rows) if ((int)r.cells.size() > i) r.cells.insert(r.cells.begin() + i, LvCell{});
+    redrawList(h, c);
+    return i;
+}
+
+// LVM_GETCOLUMN and LVM_SETCOLUMN: the column is the header item.
+static LRESULT lvColumn(HWND h, ListCtl* c, UINT msg, WPARAM wp, LPARAM lp) {
+    auto* col = reinterpret_cast<LVCOLUMN*>(lp);
+    auto* hc = headerOf(c);
+    if (!col || !hc || wp >= hc->items.size()) return FALSE;
+    HdItem& it = hc->items[wp];
+    if (msg == LVM_GETCOLUMN) {
+        if (col->mask & LVCF_FMT) {
+            int j = it.fmt & HDF_JUSTIFYMASK;
+            col->fmt = (j == HDF_RIGHT ? LVCFMT_RIGHT : j == HDF_CENTER ? LVCFMT_CENTER : LVCFMT_LEFT) |
+                       ((it.fmt & HDF_IMAGE) ? LVCFMT_IMAGE : 0) | ((it.fmt & HDF_BITMAP_ON_RIGHT) ? LVCFMT_BITMAP_ON_RIGHT : 0);
+        }
+        if (col->mask & LVCF_WIDTH) col->cx = it.cxy;
+        if (col->mask & LVCF_TEXT) copyText(it.text, col->pszText, col->cchTextMax);
+        if (col->mask & LVCF_SUBITEM) col->iSubItem = (int)wp;
+        if (col->mask & LVCF_IMAGE) col->iImage = it.image;
+        if (col->mask & LVCF_ORDER) col->iOrder = (int)wp;
+        return TRUE;
+    }
+    HDITEM hi{};
+    if (col->mask & LVCF_WIDTH) { hi.mask |= HDI_WIDTH; hi.cxy = col->cx; }
+    if ((col->mask & LVCF_TEXT) && col->pszText) { hi.mask |= HDI_TEXT; hi.pszText = col->pszText; }
+    if (col->mask & LVCF_IMAGE) { hi.mask |= HDI_IMAGE; hi.iImage = col->iImage; }
+    if (col->mask & LVCF_FMT) {
+        int j = col->fmt & LVCFMT_JUSTIFYMASK;
+        hi.mask |= HDI_FORMAT;
+        hi.fmt = HDF_STRING | (j == LVCFMT_RIGHT ? HDF_RIGHT : j == LVCFMT_CENTER ? HDF_CENTER : HDF_LEFT) |
+                 ((col->fmt & LVCFMT_IMAGE) ? HDF_IMAGE : 0) | ((col->fmt & LVCFMT_BITMAP_ON_RIGHT) ? HDF_BITMAP_ON_RIGHT : 0);
+    }
+    BOOL ok = (BOOL)::SendMessage(c->header, HDM_SETITEM, wp, (LPARAM)&hi);
+    redrawList(h, c);
+    return ok;
+}
+
+static LRESULT lvSetColumnWidth(HWND h, ListCtl* c, WPARAM wp, LPARAM lp) {
+    auto* hc = headerOf(c);
+    if (!hc || wp >= hc->items.size()) return FALSE;
+    int cx = (short)LOWORD(lp);
+    if (cx == LVSCW_AUTOSIZE || cx == LVSCW_AUTOSIZE_USEHEADER) {
+        HDC dc = ::GetDC(h);
+        int best = 0;
+        for (auto& r : c->rows)
+            if (wp < r.cells.size()) {
+                SIZE s;
+                GetTextExtentPoint32(dc, r.cells[wp].text.c_str(), (int)r.cells[wp].text.size(), &s);
+                best = std::max<int>(best, s.cx);
+            }
+        if (cx == LVSCW_AUTOSIZE_USEHEADER) {
+            SIZE s;
+            GetTextExtentPoint32(dc, hc->items[wp].text.c_str(), (int)hc->items[wp].text.size(), &s);
+            best = std::max<int>(best, s.cx);
+            if (wp + 1 == hc->items.size()) {
+                RECT rc;
+                ::GetClientRect(h, &rc);
+                best = std::max<int>(best, rc.right - columnLeft(c, (int)wp) - 12);
+            }
+        }
+        ::ReleaseDC(h, dc);
+        cx = best + 12;
+    }
+    HDITEM hi{};
+    hi.mask = HDI_WIDTH;
+    hi.cxy = cx;
+    ::SendMessage(c->header, HDM_SETITEM, wp, (LPARAM)&hi);
+    redrawList(h, c);
+    return TRUE;
+}
+
+static LRESULT lvInsertItem(HWND h, ListCtl* c, LPARAM lp) {
+    DWORD style = (DWORD)GetWindowLongPtr(h, GWL_STYLE);
+    int n = (int)c->rows.size();
+    auto* it = reinterpret_cast<LVITEM*>(lp);
+    if (!it || it->iSubItem != 0) return -1;
+    LvRow r;
+    r.cells.resize((size_t)std::max(1, columnCount(c)));
+    if ((it->mask & LVIF_TEXT) && it->pszText && it->pszText != LPSTR_TEXTCALLBACK) r.cells[0].text = it->pszText;
+    if (it->mask & LVIF_IMAGE) r.cells[0].image = it->iImage;
+    if (it->mask & LVIF_PARAM) r.data = it->lParam;
+    if (it->mask & LVIF_INDENT) r.indent = it->iIndent;
+    UINT st = (it->mask & LVIF_STATE) ? (it->state & it->stateMask) : 0;
+    int i = std::max(0, std::min(it->iItem, n));
+    if (style & (LVS_SORTASCENDING | LVS_SORTDESCENDING)) {
+        bool desc = style & LVS_SORTDESCENDING;
+        i = 0;
+        while (i < n) {
+            int cmp = wcscasecmp(c->rows[i].cells[0].text.c_str(), r.cells[0].text.c_str());
+            if (desc ? cmp < 0 : cmp > 0) break;
+            ++i;
+        }
+    }
+    c->rows.insert(c->rows.begin() + i, std::move(r));
+    if (c->selMark >= i) ++c->selMark;
+    lvNotify(h, LVN_INSERTITEM, i, 0, 0, 0, 0, c->rows[i].data);
+    if (st && validRow(c, i)) setState(h, c, i, st, st | (it->stateMask & (LVIS_SELECTED | LVIS_FOCUSED)));
+    redrawList(h, c);
+    return i;
+}
+
+// LVM_SETITEM and LVM_GETITEM.
+static LRESULT lvItem(HWND h, ListCtl* c, UINT msg, LPARAM lp) {
+    auto* it = reinterpret_cast<LVITEM*>(lp);
+    if (!it || !validRow(c, it->iItem) || it->iSubItem < 0) return FALSE;
+    LvRow& r = c->rows[it->iItem];
+    if ((int)r.cells.size() <= it->iSubItem) {
+        if (msg == LVM_GETITEM) {
+            if (it->mask & LVIF_TEXT) copyText(L"", it->pszText, it->cchTextMax);
+            if (it->mask & LVIF_IMAGE) it->iImage = -1;
+            if (it->mask & LVIF_PARAM) it->lParam = r.data;
+            if (it->mask & LVIF_STATE) it->state = r.state & it->stateMask;
+            return TRUE;
+        }
+        r.cells.resize((size_t)it->iSubItem + 1);
+    }
+    LvCell& cell = r.cells[it->iSubItem];
+    if (msg == LVM_GETITEM) {
+        if (it->mask & LVIF_TEXT) copyText(cell.text, it->pszText, it->cchTextMax);
+        if (it->mask & LVIF_IMAGE) it->iImage = cell.image;
+        if (it->mask & LVIF_PARAM) it->lParam = r.data;
+        if (it->mask & LVIF_STATE) it->state = r.state & it->stateMask;
+        if (it->mask & LVIF_INDENT) it->iIndent = r.indent;
+        return TRUE;
+    }
+    if ((it->mask & LVIF_TEXT) && it->pszText && it->pszText != LPSTR_TEXTCALLBACK) cell.text = it->pszText;
+    if (it->mask & LVIF_IMAGE) cell.image = it->iImage;
+    if (it->mask & LVIF_PARAM) r.data = it->lParam;
+    if (it->mask & LVIF_INDENT) r.indent = it->iIndent;
+    if ((it->mask & LVIF_STATE) && it->iSubItem == 0) setState(h, c, it->iItem, it->state, it->stateMask);
+    ::InvalidateRect(h, nullptr, TRUE);
+    return TRUE;
+}
+
+// LVM_SETITEMTEXT and LVM_GETITEMTEXT.
+static LRESULT lvItemText(HWND h, ListCtl* c, UINT msg, WPARAM wp, LPARAM lp) {
+    auto* it = reinterpret_cast<LVITEM*>(lp);
+    if (!it || !validRow(c, (int)wp) || it->iSubItem < 0) return msg == LVM_GETITEMTEXT ? 0 : FALSE;
+    LvRow& r = c->rows[wp];
+    if (msg == LVM_GETITEMTEXT) {
+        const std::wstring& s = it->iSubItem < (int)r.cells.size() ? r.cells[it->iSubItem].text : std::wstring();
+        copyText(s, it->pszText, it->cchTextMax);
+        return it->pszText && it->cchTextMax > 0 ? (LRESULT)wcslen(it->pszText) : 0;
+    }
+    if ((int)r.cells.size() <= it->iSubItem) r.cells.resize((size_t)it->iSubItem + 1);
+    r.cells[it->iSubItem].text = it->pszText && it->pszText != LPSTR_TEXTCALLBACK ? it->pszText : L"";
+    ::InvalidateRect(h, nullptr, TRUE);
+    return TRUE;
+}
+
+static LRESULT lvDeleteItem(HWND h, ListCtl* c, WPARAM wp) {
+    int i = (int)wp;
+    if (!validRow(c, i)) return FALSE;
+    lvNotify(h, LVN_DELETEITEM, i, 0, 0, 0, 0, c->rows[i].data);
+    if (!validRow(c, i)) return FALSE;
+    c->rows.erase(c->rows.begin() + i);
+    if (c->selMark == i) c->selMark = -1;
+    else if (c->selMark > i) --c->selMark;
+    redrawList(h, c);
+    return TRUE;
+}
+
+static LRESULT lvDeleteAllItems(HWND h, ListCtl* c) {
+    NMLISTVIEW nm{};
+    nm.iItem = -1;
+    bool quiet = notifyParentNM(h, LVN_DELETEALLITEMS, &nm.hdr) != 0;
+    if (!quiet)
+        for (int i = 0; i < (int)c->rows.size(); ++i) lvNotify(h, LVN_DELETEITEM, i, 0, 0, 0, 0, c->rows[i].data);
+    c->rows.clear();
+    c->top = 0;
+    c->selMark = -1;
+    redrawList(h, c);
+    return TRUE;
+}
+
+static LRESULT lvSetItemState(HWND h, ListCtl* c, WPARAM wp, LPARAM lp) {
+    auto* it = reinterpret_cast<LVITEM*>(lp);
+    if (!it) return FALSE;
+    int i = (int)(INT_PTR)wp;
+    if (i == -1) {
+        for (int k = 0; k < (int)c->rows.size(); ++k) setState(h, c, k, it->state, it->stateMask);
+        return TRUE;
+    }
+    if (!validRow(c, i)) return FALSE;
+    setState(h, c, i, it->state, it->stateMask);
+    return TRUE;
+}
+
+static LRESULT lvNextItem(ListCtl* c, WPARAM wp, LPARAM lp) {
+    int n = (int)c->rows.size();
+    int start = (int)(INT_PTR)wp;
+    UINT f = LOWORD(lp);
+    if (f & LVNI_ABOVE) return validRow(c, start - 1) ? start - 1 : -1;
+    if (f & LVNI_BELOW) return validRow(c, start + 1) ? start + 1 : -1;
+    UINT want = (f & LVNI_SELECTED ? LVIS_SELECTED : 0) | (f & LVNI_FOCUSED ? LVIS_FOCUSED : 0);
+    for (int i = start + 1; i < n; ++i)
+        if ((c->rows[i].state & want) == want) return i;
+    return -1;
+}
+
+static LRESULT lvSelectedCount(ListCtl* c) {
+    int k = 0;
+    for (auto& r : c->rows) if (r.state & LVIS_SELECTED) ++k;
+    return k;
+}
+
+// LVM_SORTITEMS compares item data, LVM_SORTITEMSEX positions.
+static LRESULT lvSortItems(HWND h, ListCtl* c, UINT msg, WPARAM wp, LPARAM lp) {
+    int n = (int)c->rows.size();
+    auto fn = reinterpret_cast<PFNLVCOMPARE>(lp);
+    if (!fn) return FALSE;
+    LPARAM sortData = (LPARAM)wp;
+    int focused = -1;
+    for (int i = 0; i < n; ++i) if (c->rows[i].state & LVIS_FOCUSED) focused = i;
+    (void)focused;
+    if (msg == LVM_SORTITEMS) {
+        mergeSort(c->rows, [&](const LvRow& a, const LvRow& b) { return fn(a.data, b.data, sortData); });
+    } else {
+        // Positions before the sort stand for the rows.
+        std::vector<std::pair<int, LvRow>> tagged;
+        for (int i = 0; i < n; ++i) tagged.emplace_back(i, std::move(c->rows[i]));
+        std::vector<LvRow> rows;
+        std::vector<int> pos;
+        for (auto& t : tagged) { pos.push_back(t.first); rows.push_back(std::move(t.second)); }
+        for (int i = 0; i < n; ++i) rows[i].indent = (rows[i].indent & 0xFFFF) | (pos[i] << 16);
+        mergeSort(rows, [&](const LvRow& a, const LvRow& b) { return fn(a.indent >> 16, b.indent >> 16, sortData); });
+        for (auto& r : rows) r.indent &= 0xFFFF;
+        c->rows = std::move(rows);
+    }
+    ::InvalidateRect(h, nullptr, TRUE);
+    return TRUE;
+}
+
+static LRESULT lvFindItem(ListCtl* c, WPARAM wp, LPARAM lp) {
+    int n = (int)c->rows.size();
+    auto* fi = reinterpret_cast<LVFINDINFO*>(lp);
+    if (!fi) return -1;
+    int start = (int)(INT_PTR)wp;
+    for (int k = 0; k < n; ++k) {
+        int i = start + 1 + k;
+        if (i >= n) {
+            if (!(fi->flags & LVFI_WRAP)) break;
+            i -= n;
+        }
+        const LvRow& r = c->rows[i];
+        if (fi->flags & LVFI_PARAM) {
+            if (r.data == fi->lParam) return i;
+        } else if ((fi->flags & (LVFI_STRING | LVFI_PARTIAL)) && fi->psz) {
+            const std::wstring& t = r.cells[0].text;
+            size_t len = wcslen(fi->psz);
+            if (fi->flags & LVFI_PARTIAL) {
+                if (t.size() >= len && wcsncasecmp(t.c_str(), fi->psz, len) == 0) return i;
+            } else if (wcscasecmp(t.c_str(), fi->psz) == 0) {
+                return i;
+            }
+        }
+    }
+    return -1;
+}
+
+// LVM_HITTEST and LVM_SUBITEMHITTEST.
+static LRESULT lvHitTest(HWND h, ListCtl* c, UINT msg, LPARAM lp) {
+    int n = (int)c->rows.size();
+    auto* ht = reinterpret_cast<LVHITTESTINFO*>(lp);
+    if (!ht) return -1;
+    int i = rowAt(h, c, ht->pt);
+    ht->iItem = i;
+    ht->iSubItem = 0;
+    if (i < 0) {
+        ht->flags = ht->pt.y < headerHeight(h) ? LVHT_ABOVE : LVHT_NOWHERE;
+        if (i < 0 && ht->pt.y >= headerHeight(h)) ht->flags = n ? LVHT_NOWHERE | (ht->pt.y > rowRect(h, c, n - 1).bottom ? LVHT_BELOW : 0) : LVHT_NOWHERE;
+        return -1;
+    }
+    int col = columnAt(c, ht->pt.x);
+    if (col < 0) { ht->flags = LVHT_NOWHERE; ht->iItem = msg == LVM_SUBITEMHITTEST ? -1 : i; return msg == LVM_SUBITEMHITTEST ? -1 : -1; }
+    ht->iSubItem = col;
+    int icx = 0, icy = 0;
+    if (c->small) ImageList_GetIconSize(c->small, &icx, &icy);
+    ht->flags = (col == 0 && c->small && ht->pt.x < 2 + icx) ? LVHT_ONITEMICON : LVHT_ONITEMLABEL;
+    return i;
+}
+
+static LRESULT lvItemRect(HWND h, ListCtl* c, WPARAM wp, LPARAM lp) {
+    RECT* r = reinterpret_cast<RECT*>(lp);
+    if (!r || !validRow(c, (int)wp)) return FALSE;
+    int code = r->left;
+    RECT row = rowRect(h, c, (int)wp);
+    auto* hc = headerOf(c);
+    int first = hc && !hc->items.empty() ? hc->items[0].cxy : row.right;
+    int icx = 0, icy = 0;
+    if (c->small) ImageList_GetIconSize(c->small, &icx, &icy);
+    if (code == LVIR_ICON) *r = RECT{row.left + 2, row.top, row.left + 2 + icx, row.bottom};
+    else if (code == LVIR_LABEL) *r = RECT{row.left + 2 + icx, row.top, row.left + first, row.bottom};
+    else if (code == LVIR_SELECTBOUNDS && !(c->ex & LVS_EX_FULLROWSELECT)) *r = RECT{row.left, row.top, row.left + first, row.bottom};
+    else *r = row;
+    return TRUE;
+}
+
+static LRESULT lvSubItemRect(HWND h, ListCtl* c, WPARAM wp, LPARAM lp) {
+    RECT* r = reinterpret_cast<RECT*>(lp);
+    if (!r || !validRow(c, (int)wp)) return FALSE;
+    int sub = r->top;
+    RECT row = rowRect(h, c, (int)wp);
+    auto* hc = headerOf(c);
+    if (!hc || sub < 0 || sub >= (int)hc->items.size()) return FALSE;
+    int x = columnLeft(c, sub);
+    *r = sub == 0 && r->left == LVIR_BOUNDS ? row : RECT{x, row.top, x + hc->items[sub].cxy, row.bottom};
+    return TRUE;
+}
+
+// The header's notifications: column clicks become the list's own.
+static LRESULT lvHeaderNotify(HWND h, ListCtl* c, WPARAM wp, LPARAM lp) {
+    NMHDR* hd = reinterpret_cast<NMHDR*>(lp);
+    if (!hd || hd->hwndFrom != c->header) return defProc(h, WM_NOTIFY, wp, lp);
+    NMHEADER* nh = reinterpret_cast<NMHEADER*>(lp);
+    HWND parent = ::GetParent(h);
+    switch (hd->code) {
+    case HDN_ITEMCLICK: {
+        lvNotify(h, LVN_COLUMNCLICK, -1, nh->iItem);
+        return 0;
+    }
+    case HDN_DIVIDERDBLCLICK: {
+        LRESULT r = parent ? ::SendMessage(parent, WM_NOTIFY, wp, lp) : 0;
+        if (!r) ::SendMessage(h, LVM_SETCOLUMNWIDTH, nh->iItem, MAKELPARAM(LVSCW_AUTOSIZE_USEHEADER, 0));
+        return r;
+    }
+    case HDN_ITEMCHANGED:
+        ::InvalidateRect(h, nullptr, TRUE);
+        return parent ? ::SendMessage(parent, WM_NOTIFY, wp, lp) : 0;
+    default:
+        return parent ? ::SendMessage(parent, WM_NOTIFY, wp, lp) : 0;
+    }
+}
+
+// WM_LBUTTONDOWN, WM_LBUTTONDBLCLK and WM_RBUTTONDOWN.
+static LRESULT lvMouseDown(HWND h, ListCtl* c, UINT msg, WPARAM wp, LPARAM lp) {
+    ::SetFocus(h);
+    POINT p{(short)LOWORD(lp), (short)HIWORD(lp)};
+    int i = rowAt(h, c, p);
+    int col = i >= 0 ? std::max(0, columnAt(c, p.x)) : -1;
+    bool onItem = i >= 0 && (columnAt(c, p.x) >= 0) && ((c->ex & LVS_EX_FULLROWSELECT) || columnAt(c, p.x) == 0);
+    if (!onItem) i = -1;
+    if (msg == WM_RBUTTONDOWN) {
+        if (i >= 0 && !(c->rows[i].state & LVIS_SELECTED)) selectClick(h, c, i, 0);
+        else if (i >= 0) setState(h, c, i, LVIS_FOCUSED, LVIS_FOCUSED);
+        activateNotify(h, NM_RCLICK, i, col, p, (UINT)wp);
+        return 0;
+    }
+    selectClick(h, c, i, (UINT)wp);
+    if (i >= 0) ensureVisible(h, c, i);
+    activateNotify(h, msg == WM_LBUTTONDBLCLK ? NM_DBLCLK : NM_CLICK, i, col, p, (UINT)wp);
+    return 0;
+}
+
+static LRESULT lvKeyDown(HWND h, ListCtl* c, WPARAM wp) {
+    NMLVKEYDOWN kd{};
+    kd.wVKey = (WORD)wp;
+    notifyParentNM(h, LVN_KEYDOWN, &kd.hdr);
+    if (!IsWindow(h) || c != lctl(h)) return 0;
+    int n = (int)c->rows.size();
+    if (!n) return 0;
+    int cur = -1;
+    for (int i = 0; i < n; ++i) if (c->rows[i].state & LVIS_FOCUSED) cur = i;
+    int next = cur;
+    int page = pageRows(h, c);
+    switch (wp) {
+    case VK_UP: next = cur <= 0 ? 0 : cur - 1; break;
+    case VK_DOWN: next = cur < 0 ? 0 : std::min(n - 1, cur + 1); break;
+    case VK_HOME: next = 0; break;
+    case VK_END: next = n - 1; break;
+    case VK_PRIOR: next = std::max(0, cur - page); break;
+    case VK_NEXT: next = std::min(n - 1, cur + page); break;
+    case VK_SPACE: if (cur >= 0) selectClick(h, c, cur, GetKeyState(VK_CONTROL) < 0 ? MK_CONTROL : 0); return 0;
+    default: return 0;
+    }
+    UINT keys = (GetKeyState(VK_SHIFT) < 0 ? MK_SHIFT : 0);
+    if (GetKeyState(VK_CONTROL) < 0) {
+        setState(h, c, next, LVIS_FOCUSED, LVIS_FOCUSED);
+    } else {
+        selectClick(h, c, next, keys);
+    }
+    ensureVisible(h, c, next);
+    return 0;
+}
+
 LRESULT CALLBACK listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     ListCtl* c = lctl(h);
     if (!c) return defProc(h, msg, wp, lp);
-    DWORD style = (DWORD)GetWindowLongPtr(h, GWL_STYLE);
-    int n = (int)c->rows.size();
-    auto valid = [&](int i) { return i >= 0 && i < (int)c->rows.size(); };
-    auto redraw = [h, c] { updateScroll(h, c); ::InvalidateRect(h, nullptr, TRUE); };
     switch (msg) {
-    case WM_CREATE: {
-        LRESULT r = defProc(h, msg, wp, lp);
-        RECT rc;
-        ::GetClientRect(h, &rc);
-        DWORD hs = WS_CHILD | HDS_BUTTONS | HDS_HORZ | ((style & LVS_NOCOLUMNHEADER) ? 0 : WS_VISIBLE);
-        c->header = CreateWindowEx(0, WC_HEADER, nullptr, hs, 0, 0, rc.right, headerHeight(h), h, (HMENU)0, nullptr, nullptr);
-        if (auto w = wnd(h)) if (w->font) ::SendMessage(c->header, WM_SETFONT, (WPARAM)w->font, FALSE);
-        runOnGui([h] { auto w = wnd(h); if (w && w->ctl) w->ctl->layout(w.get()); });
-        return r;
-    }
-    case WM_SIZE: {
-        runOnGui([h] { auto w = wnd(h); if (w && w->ctl) w->ctl->layout(w.get()); });
-        return defProc(h, msg, wp, lp);
-    }
+    case WM_CREATE: return lvOnCreate(h, c, wp, lp);
+    case WM_SIZE: relayout(h); return defProc(h, msg, wp, lp);
     case WM_SETFONT: {
         LRESULT r = defProc(h, msg, wp, lp);
         if (c->header) ::SendMessage(c->header, WM_SETFONT, wp, lp);
-        runOnGui([h] { auto w = wnd(h); if (w && w->ctl) w->ctl->layout(w.get()); });
+        relayout(h);
         return r;
     }
     // ---- columns ----
-    case LVM_INSERTCOLUMN: {
-        auto* col = reinterpret_cast<LVCOLUMN*>(lp);
-        if (!col || !c->header) return -1;
-        HDITEM hi{};
-        hi.mask = HDI_FORMAT | HDI_WIDTH;
-        int j = col->fmt & LVCFMT_JUSTIFYMASK;
-        hi.fmt = HDF_STRING | (j == LVCFMT_RIGHT ? HDF_RIGHT : j == LVCFMT_CENTER ? HDF_CENTER : HDF_LEFT);
-        if (col->fmt & LVCFMT_IMAGE) hi.fmt |= HDF_IMAGE;
-        if (col->fmt & LVCFMT_BITMAP_ON_RIGHT) hi.fmt |= HDF_BITMAP_ON_RIGHT;
-        hi.cxy = (col->mask & LVCF_WIDTH) ? col->cx : 100;
-        if ((col->mask & LVCF_TEXT) && col->pszText) { hi.mask |= HDI_TEXT; hi.pszText = col->pszText; }
-        if (col->mask & LVCF_IMAGE) { hi.mask |= HDI_IMAGE; hi.iImage = col->iImage; }
-        int i = (int)::SendMessage(c->header, HDM_INSERTITEM, wp, (LPARAM)&hi);
-        if (i < 0) return -1;
-        if (columnCount(c) > 1)
-            for (auto& r : c->rows) if ((int)r.cells.size() > i) r.cells.insert(r.cells.begin() + i, LvCell{});
-        redraw();
-        return i;
-    }
+    case LVM_INSERTCOLUMN: return lvInsertColumn(h, c, wp, lp);
     case LVM_DELETECOLUMN:
         if (!c->header || !::SendMessage(c->header, HDM_DELETEITEM, wp, 0)) return FALSE;
         for (auto& r : c->rows) if (wp < r.cells.size() && (wp > 0 || r.cells.size() > 1)) r.cells.erase(r.cells.begin() + (int)wp);
-        redraw();
+        redrawList(h, c);
         return TRUE;
-    case LVM_GETCOLUMN: case LVM_SETCOLUMN: {
-        auto* col = reinterpret_cast<LVCOLUMN*>(lp);
-        auto* hc = headerOf(c);
-        if (!col || !hc || wp >= hc->items.size()) return FALSE;
-        HdItem& it = hc->items[wp];
-        if (msg == LVM_GETCOLUMN) {
-            if (col->mask & LVCF_FMT) {
-                int j = it.fmt & HDF_JUSTIFYMASK;
-                col->fmt = (j == HDF_RIGHT ? LVCFMT_RIGHT : j == HDF_CENTER ? LVCFMT_CENTER : LVCFMT_LEFT) |
-                           ((it.fmt & HDF_IMAGE) ? LVCFMT_IMAGE : 0) | ((it.fmt & HDF_BITMAP_ON_RIGHT) ? LVCFMT_BITMAP_ON_RIGHT : 0);
-            }
-            if (col->mask & LVCF_WIDTH) col->cx = it.cxy;
-            if (col->mask & LVCF_TEXT) copyText(it.text, col->pszText, col->cchTextMax);
-            if (col->mask & LVCF_SUBITEM) col->iSubItem = (int)wp;
-            if (col->mask & LVCF_IMAGE) col->iImage = it.image;
-            if (col->mask & LVCF_ORDER) col->iOrder = (int)wp;
-            return TRUE;
-        }
-        HDITEM hi{};
-        if (col->mask & LVCF_WIDTH) { hi.mask |= HDI_WIDTH; hi.cxy = col->cx; }
-        if ((col->mask & LVCF_TEXT) && col->pszText) { hi.mask |= HDI_TEXT; hi.pszText = col->pszText; }
-        if (col->mask & LVCF_IMAGE) { hi.mask |= HDI_IMAGE; hi.iImage = col->iImage; }
-        if (col->mask & LVCF_FMT) {
-            int j = col->fmt & LVCFMT_JUSTIFYMASK;
-            hi.mask |= HDI_FORMAT;
-            hi.fmt = HDF_STRING | (j == LVCFMT_RIGHT ? HDF_RIGHT : j == LVCFMT_CENTER ? HDF_CENTER : HDF_LEFT) |
-                     ((col->fmt & LVCFMT_IMAGE) ? HDF_IMAGE : 0) | ((col->fmt & LVCFMT_BITMAP_ON_RIGHT) ? HDF_BITMAP_ON_RIGHT : 0);
-        }
-        BOOL ok = (BOOL)::SendMessage(c->header, HDM_SETITEM, wp, (LPARAM)&hi);
-        redraw();
-        return ok;
-    }
+    case LVM_GETCOLUMN: case LVM_SETCOLUMN: return lvColumn(h, c, msg, wp, lp);
     case LVM_GETCOLUMNWIDTH: {
         auto* hc = headerOf(c);
         return hc && wp < hc->items.size() ? hc->items[wp].cxy : 0;
     }
-    case LVM_SETCOLUMNWIDTH: {
-        auto* hc = headerOf(c);
-        if (!hc || wp >= hc->items.size()) return FALSE;
-        int cx = (short)LOWORD(lp);
-        if (cx == LVSCW_AUTOSIZE || cx == LVSCW_AUTOSIZE_USEHEADER) {
-            HDC dc = ::GetDC(h);
-            int best = 0;
-            for (auto& r : c->rows)
-                if (wp < r.cells.size()) {
-                    SIZE s;
-                    GetTextExtentPoint32(dc, r.cells[wp].text.c_str(), (int)r.cells[wp].text.size(), &s);
-                    best = std::max<int>(best, s.cx);
-                }
-            if (cx == LVSCW_AUTOSIZE_USEHEADER) {
-                SIZE s;
-                GetTextExtentPoint32(dc, hc->items[wp].text.c_str(), (int)hc->items[wp].text.size(), &s);
-                best = std::max<int>(best, s.cx);
-                if (wp + 1 == hc->items.size()) {
-                    RECT rc;
-                    ::GetClientRect(h, &rc);
-                    best = std::max<int>(best, rc.right - columnLeft(c, (int)wp) - 12);
-                }
-            }
-            ::ReleaseDC(h, dc);
-            cx = best + 12;
-        }
-        HDITEM hi{};
-        hi.mask = HDI_WIDTH;
-        hi.cxy = cx;
-        ::SendMessage(c->header, HDM_SETITEM, wp, (LPARAM)&hi);
-        redraw();
-        return TRUE;
-    }
+    case LVM_SETCOLUMNWIDTH: return lvSetColumnWidth(h, c, wp, lp);
     case LVM_GETHEADER: return (LRESULT)c->header;
     // ---- items ----
-    case LVM_GETITEMCOUNT: return n;
+    case LVM_GETITEMCOUNT: return (LRESULT)c->rows.size();
     case LVM_SETITEMCOUNT: c->rows.reserve((size_t)wp); return TRUE;
-    case LVM_INSERTITEM: {
-        auto* it = reinterpret_cast<LVITEM*>(lp);
-        if (!it || it->iSubItem != 0) return -1;
-        LvRow r;
-        r.cells.resize((size_t)std::max(1, columnCount(c)));
-        if ((it->mask & LVIF_TEXT) && it->pszText && it->pszText != LPSTR_TEXTCALLBACK) r.cells[0].text = it->pszText;
-        if (it->mask & LVIF_IMAGE) r.cells[0].image = it->iImage;
-        if (it->mask & LVIF_PARAM) r.data = it->lParam;
-        if (it->mask & LVIF_INDENT) r.indent = it->iIndent;
-        UINT st = (it->mask & LVIF_STATE) ? (it->state & it->stateMask) : 0;
-        int i = std::max(0, std::min(it->iItem, n));
-        if (style & (LVS_SORTASCENDING | LVS_SORTDESCENDING)) {
-            bool desc = style & LVS_SORTDESCENDING;
-            i = 0;
-            while (i < n) {
-                int cmp = wcscasecmp(c->rows[i].cells[0].text.c_str(), r.cells[0].text.c_str());
-                if (desc ? cmp < 0 : cmp > 0) break;
-                ++i;
-            }
-        }
-        c->rows.insert(c->rows.begin() + i, std::move(r));
-        if (c->selMark >= i) ++c->selMark;
-        lvNotify(h, LVN_INSERTITEM, i, 0, 0, 0, 0, c->rows[i].data);
-        if (st && valid(i)) setState(h, c, i, st, st | (it->stateMask & (LVIS_SELECTED | LVIS_FOCUSED)));
-        redraw();
-        return i;
-    }
-    case LVM_SETITEM: case LVM_GETITEM: {
-        auto* it = reinterpret_cast<LVITEM*>(lp);
-        if (!it || !valid(it->iItem) || it->iSubItem < 0) return FALSE;
-        LvRow& r = c->rows[it->iItem];
-        if ((int)r.cells.size() <= it->iSubItem) {
-            if (msg == LVM_GETITEM) {
-                if (it->mask & LVIF_TEXT) copyText(L"", it->pszText, it->cchTextMax);
-                if (it->mask & LVIF_IMAGE) it->iImage = -1;
-                if (it->mask & LVIF_PARAM) it->lParam = r.data;
-                if (it->mask & LVIF_STATE) it->state = r.state & it->stateMask;
-                return TRUE;
-            }
-            r.cells.resize((size_t)it->iSubItem + 1);
-        }
-        LvCell& cell = r.cells[it->iSubItem];
-        if (msg == LVM_GETITEM) {
-            if (it->mask & LVIF_TEXT) copyText(cell.text, it->pszText, it->cchTextMax);
-            if (it->mask & LVIF_IMAGE) it->iImage = cell.image;
-            if (it->mask & LVIF_PARAM) it->lParam = r.data;
-            if (it->mask & LVIF_STATE) it->state = r.state & it->stateMask;
-            if (it->mask & LVIF_INDENT) it->iIndent = r.indent;
-            return TRUE;
-        }
-        if ((it->mask & LVIF_TEXT) && it->pszText && it->pszText != LPSTR_TEXTCALLBACK) cell.text = it->pszText;
-        if (it->mask & LVIF_IMAGE) cell.image = it->iImage;
-        if (it->mask & LVIF_PARAM) r.data = it->lParam;
-        if (it->mask & LVIF_INDENT) r.indent = it->iIndent;
-        if ((it->mask & LVIF_STATE) && it->iSubItem == 0) setState(h, c, it->iItem, it->state, it->stateMask);
-        ::InvalidateRect(h, nullptr, TRUE);
-        return TRUE;
-    }
-    case LVM_SETITEMTEXT: case LVM_GETITEMTEXT: {
-        auto* it = reinterpret_cast<LVITEM*>(lp);
-        if (!it || !valid((int)wp) || it->iSubItem < 0) return msg == LVM_GETITEMTEXT ? 0 : FALSE;
-        LvRow& r = c->rows[wp];
-        if (msg == LVM_GETITEMTEXT) {
-            const std::wstring& s = it->iSubItem < (int)r.cells.size() ? r.cells[it->iSubItem].text : std::wstring();
-            copyText(s, it->pszText, it->cchTextMax);
-            return it->pszText && it->cchTextMax > 0 ? (LRESULT)wcslen(it->pszText) : 0;
-        }
-        if ((int)r.cells.size() <= it->iSubItem) r.cells.resize((size_t)it->iSubItem + 1);
-        r.cells[it->iSubItem].text = it->pszText && it->pszText != LPSTR_TEXTCALLBACK ? it->pszText : L"";
-        ::InvalidateRect(h, nullptr, TRUE);
-        return TRUE;
-    }
-    case LVM_DELETEITEM: {
-        int i = (int)wp;
-        if (!valid(i)) return FALSE;
-        lvNotify(h, LVN_DELETEITEM, i, 0, 0, 0, 0, c->rows[i].data);
-        if (!valid(i)) return FALSE;
-        c->rows.erase(c->rows.begin() + i);
-        if (c->selMark == i) c->selMark = -1;
-        else if (c->selMark > i) --c->selMark;
-        redraw();
-        return TRUE;
-    }
-    case LVM_DELETEALLITEMS: {
-        NMLISTVIEW nm{};
-        nm.iItem = -1;
-        bool quiet = notifyParentNM(h, LVN_DELETEALLITEMS, &nm.hdr) != 0;
-        if (!quiet)
-            for (int i = 0; i < (int)c->rows.size(); ++i) lvNotify(h, LVN_DELETEITEM, i, 0, 0, 0, 0, c->rows[i].data);
-        c->rows.clear();
-        c->top = 0;
-        c->selMark = -1;
-        redraw();
-        return TRUE;
-    }
-    case LVM_SETITEMSTATE: {
-        auto* it = reinterpret_cast<LVITEM*>(lp);
-        if (!it) return FALSE;
-        int i = (int)(INT_PTR)wp;
-        if (i == -1) {
-            for (int k = 0; k < (int)c->rows.size(); ++k) setState(h, c, k, it->state, it->stateMask);
-            return TRUE;
-        }
-        if (!valid(i)) return FALSE;
-        setState(h, c, i, it->state, it->stateMask);
-        return TRUE;
-    }
-    case LVM_GETITEMSTATE: return valid((int)wp) ? (LRESULT)(c->rows[wp].state & (UINT)lp) : 0;
-    case LVM_GETNEXTITEM: {
-        int start = (int)(INT_PTR)wp;
-        UINT f = LOWORD(lp);
-        if (f & LVNI_ABOVE) return valid(start - 1) ? start - 1 : -1;
-        if (f & LVNI_BELOW) return valid(start + 1) ? start + 1 : -1;
-        UINT want = (f & LVNI_SELECTED ? LVIS_SELECTED : 0) | (f & LVNI_FOCUSED ? LVIS_FOCUSED : 0);
-        for (int i = start + 1; i < n; ++i)
-            if ((c->rows[i].state & want) == want) return i;
-        return -1;
-    }
-    case LVM_GETSELECTEDCOUNT: {
-        int k = 0;
-        for (auto& r : c->rows) if (r.state & LVIS_SELECTED) ++k;
-        return k;
-    }
+    case LVM_INSERTITEM: return lvInsertItem(h, c, lp);
+    case LVM_SETITEM: case LVM_GETITEM: return lvItem(h, c, msg, lp);
+    case LVM_SETITEMTEXT: case LVM_GETITEMTEXT: return lvItemText(h, c, msg, wp, lp);
+    case LVM_DELETEITEM: return lvDeleteItem(h, c, wp);
+    case LVM_DELETEALLITEMS: return lvDeleteAllItems(h, c);
+    case LVM_SETITEMSTATE: return lvSetItemState(h, c, wp, lp);
+    case LVM_GETITEMSTATE: return validRow(c, (int)wp) ? (LRESULT)(c->rows[wp].state & (UINT)lp) : 0;
+    case LVM_GETNEXTITEM: return lvNextItem(c, wp, lp);
+    case LVM_GETSELECTEDCOUNT: return lvSelectedCount(c);
     case LVM_GETSELECTIONMARK: return c->selMark;
     case LVM_SETSELECTIONMARK: { int o = c->selMark; c->selMark = (int)lp; return o; }
-    case LVM_SORTITEMS: case LVM_SORTITEMSEX: {
-        auto fn = reinterpret_cast<PFNLVCOMPARE>(lp);
-        if (!fn) return FALSE;
-        LPARAM sortData = (LPARAM)wp;
-        int focused = -1;
-        for (int i = 0; i < n; ++i) if (c->rows[i].state & LVIS_FOCUSED) focused = i;
-        (void)focused;
-        if (msg == LVM_SORTITEMS) {
-            mergeSort(c->rows, [&](const LvRow& a, const LvRow& b) { return fn(a.data, b.data, sortData); });
-        } else {
-            // Positions before the sort stand for the rows.
-            std::vector<std::pair<int, LvRow>> tagged;
-            for (int i = 0; i < n; ++i) tagged.emplace_back(i, std::move(c->rows[i]));
-            std::vector<LvRow> rows;
-            std::vector<int> pos;
-            for (auto& t : tagged) { pos.push_back(t.first); rows.push_back(std::move(t.second)); }
-            for (int i = 0; i < n; ++i) rows[i].indent = (rows[i].indent & 0xFFFF) | (pos[i] << 16);
-            mergeSort(rows, [&](const LvRow& a, const LvRow& b) { return fn(a.indent >> 16, b.indent >> 16, sortData); });
-            for (auto& r : rows) r.indent &= 0xFFFF;
-            c->rows = std::move(rows);
-        }
-        ::InvalidateRect(h, nullptr, TRUE);
-        return TRUE;
-    }
-    case LVM_FINDITEM: {
-        auto* fi = reinterpret_cast<LVFINDINFO*>(lp);
-        if (!fi) return -1;
-        int start = (int)(INT_PTR)wp;
-        for (int k = 0; k < n; ++k) {
-            int i = start + 1 + k;
-            if (i >= n) {
-                if (!(fi->flags & LVFI_WRAP)) break;
-                i -= n;
-            }
-            const LvRow& r = c->rows[i];
-            if (fi->flags & LVFI_PARAM) {
-                if (r.data == fi->lParam) return i;
-            } else if ((fi->flags & (LVFI_STRING | LVFI_PARTIAL)) && fi->psz) {
-                const std::wstring& t = r.cells[0].text;
-                size_t len = wcslen(fi->psz);
-                if (fi->flags & LVFI_PARTIAL) {
-                    if (t.size() >= len && wcsncasecmp(t.c_str(), fi->psz, len) == 0) return i;
-                } else if (wcscasecmp(t.c_str(), fi->psz) == 0) {
-                    return i;
-                }
-            }
-        }
-        return -1;
-    }
+    case LVM_SORTITEMS: case LVM_SORTITEMSEX: return lvSortItems(h, c, msg, wp, lp);
+    case LVM_FINDITEM: return lvFindItem(c, wp, lp);
     case LVM_ENSUREVISIBLE: ensureVisible(h, c, (int)wp); return TRUE;
     case LVM_SCROLL: {
         int dy = (int)lp / std::max(1, rowHeight(h, c));
         c->top += dy;
-        redraw();
+        redrawList(h, c);
         return TRUE;
     }
     case LVM_GETTOPINDEX: return c->top;
@@ -933,7 +1101,7 @@ LRESULT CALLBACK listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         HIMAGELIST* slot = wp == LVSIL_SMALL ? &c->small : wp == LVSIL_STATE ? &c->stateIl : &c->normal;
         LRESULT o = (LRESULT)*slot;
         *slot = (HIMAGELIST)lp;
-        redraw();
+        redrawList(h, c);
         return o;
     }
     case LVM_GETIMAGELIST: return (LRESULT)(wp == LVSIL_SMALL ? c->small : wp == LVSIL_STATE ? c->stateIl : c->normal);
@@ -951,74 +1119,11 @@ LRESULT CALLBACK listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case LVM_GETTEXTCOLOR: return c->text == CLR_DEFAULT ? GetSysColor(COLOR_WINDOWTEXT) : c->text;
     case LVM_SETTEXTBKCOLOR: c->textBk = (COLORREF)lp; return TRUE;
     case LVM_GETTEXTBKCOLOR: return c->textBk;
-    case LVM_HITTEST: case LVM_SUBITEMHITTEST: {
-        auto* ht = reinterpret_cast<LVHITTESTINFO*>(lp);
-        if (!ht) return -1;
-        int i = rowAt(h, c, ht->pt);
-        ht->iItem = i;
-        ht->iSubItem = 0;
-        if (i < 0) {
-            ht->flags = ht->pt.y < headerHeight(h) ? LVHT_ABOVE : LVHT_NOWHERE;
-            if (i < 0 && ht->pt.y >= headerHeight(h)) ht->flags = n ? LVHT_NOWHERE | (ht->pt.y > rowRect(h, c, n - 1).bottom ? LVHT_BELOW : 0) : LVHT_NOWHERE;
-            return -1;
-        }
-        int col = columnAt(c, ht->pt.x);
-        if (col < 0) { ht->flags = LVHT_NOWHERE; ht->iItem = msg == LVM_SUBITEMHITTEST ? -1 : i; return msg == LVM_SUBITEMHITTEST ? -1 : -1; }
-        ht->iSubItem = col;
-        int icx = 0, icy = 0;
-        if (c->small) ImageList_GetIconSize(c->small, &icx, &icy);
-        ht->flags = (col == 0 && c->small && ht->pt.x < 2 + icx) ? LVHT_ONITEMICON : LVHT_ONITEMLABEL;
-        return i;
-    }
-    case LVM_GETITEMRECT: {
-        RECT* r = reinterpret_cast<RECT*>(lp);
-        if (!r || !valid((int)wp)) return FALSE;
-        int code = r->left;
-        RECT row = rowRect(h, c, (int)wp);
-        auto* hc = headerOf(c);
-        int first = hc && !hc->items.empty() ? hc->items[0].cxy : row.right;
-        int icx = 0, icy = 0;
-        if (c->small) ImageList_GetIconSize(c->small, &icx, &icy);
-        if (code == LVIR_ICON) *r = RECT{row.left + 2, row.top, row.left + 2 + icx, row.bottom};
-        else if (code == LVIR_LABEL) *r = RECT{row.left + 2 + icx, row.top, row.left + first, row.bottom};
-        else if (code == LVIR_SELECTBOUNDS && !(c->ex & LVS_EX_FULLROWSELECT)) *r = RECT{row.left, row.top, row.left + first, row.bottom};
-        else *r = row;
-        return TRUE;
-    }
-    case LVM_GETSUBITEMRECT: {
-        RECT* r = reinterpret_cast<RECT*>(lp);
-        if (!r || !valid((int)wp)) return FALSE;
-        int sub = r->top;
-        RECT row = rowRect(h, c, (int)wp);
-        auto* hc = headerOf(c);
-        if (!hc || sub < 0 || sub >= (int)hc->items.size()) return FALSE;
-        int x = columnLeft(c, sub);
-        *r = sub == 0 && r->left == LVIR_BOUNDS ? row : RECT{x, row.top, x + hc->items[sub].cxy, row.bottom};
-        return TRUE;
-    }
+    case LVM_HITTEST: case LVM_SUBITEMHITTEST: return lvHitTest(h, c, msg, lp);
+    case LVM_GETITEMRECT: return lvItemRect(h, c, wp, lp);
+    case LVM_GETSUBITEMRECT: return lvSubItemRect(h, c, wp, lp);
     // ---- header notifications ----
-    case WM_NOTIFY: {
-        NMHDR* hd = reinterpret_cast<NMHDR*>(lp);
-        if (!hd || hd->hwndFrom != c->header) return defProc(h, msg, wp, lp);
-        NMHEADER* nh = reinterpret_cast<NMHEADER*>(lp);
-        HWND parent = ::GetParent(h);
-        switch (hd->code) {
-        case HDN_ITEMCLICK: {
-            lvNotify(h, LVN_COLUMNCLICK, -1, nh->iItem);
-            return 0;
-        }
-        case HDN_DIVIDERDBLCLICK: {
-            LRESULT r = parent ? ::SendMessage(parent, WM_NOTIFY, wp, lp) : 0;
-            if (!r) ::SendMessage(h, LVM_SETCOLUMNWIDTH, nh->iItem, MAKELPARAM(LVSCW_AUTOSIZE_USEHEADER, 0));
-            return r;
-        }
-        case HDN_ITEMCHANGED:
-            ::InvalidateRect(h, nullptr, TRUE);
-            return parent ? ::SendMessage(parent, WM_NOTIFY, wp, lp) : 0;
-        default:
-            return parent ? ::SendMessage(parent, WM_NOTIFY, wp, lp) : 0;
-        }
-    }
+    case WM_NOTIFY: return lvHeaderNotify(h, c, wp, lp);
     // ---- input ----
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
@@ -1031,60 +1136,14 @@ LRESULT CALLBACK listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         ::InvalidateRect(h, nullptr, TRUE);
         notifyParentNM(h, NM_KILLFOCUS, nullptr);
         return 0;
-    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN: {
-        ::SetFocus(h);
-        POINT p{(short)LOWORD(lp), (short)HIWORD(lp)};
-        int i = rowAt(h, c, p);
-        int col = i >= 0 ? std::max(0, columnAt(c, p.x)) : -1;
-        bool onItem = i >= 0 && (columnAt(c, p.x) >= 0) && ((c->ex & LVS_EX_FULLROWSELECT) || columnAt(c, p.x) == 0);
-        if (!onItem) i = -1;
-        if (msg == WM_RBUTTONDOWN) {
-            if (i >= 0 && !(c->rows[i].state & LVIS_SELECTED)) selectClick(h, c, i, 0);
-            else if (i >= 0) setState(h, c, i, LVIS_FOCUSED, LVIS_FOCUSED);
-            activateNotify(h, NM_RCLICK, i, col, p, (UINT)wp);
-            return 0;
-        }
-        selectClick(h, c, i, (UINT)wp);
-        if (i >= 0) ensureVisible(h, c, i);
-        activateNotify(h, msg == WM_LBUTTONDBLCLK ? NM_DBLCLK : NM_CLICK, i, col, p, (UINT)wp);
-        return 0;
-    }
+    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN: return lvMouseDown(h, c, msg, wp, lp);
     case WM_MOUSEWHEEL: {
         short delta = (short)HIWORD(wp);
         c->top -= (delta / 120) * 3;
-        redraw();
+        redrawList(h, c);
         return 0;
     }
-    case WM_KEYDOWN: {
-        NMLVKEYDOWN kd{};
-        kd.wVKey = (WORD)wp;
-        notifyParentNM(h, LVN_KEYDOWN, &kd.hdr);
-        if (!IsWindow(h) || c != lctl(h)) return 0;
-        n = (int)c->rows.size();
-        if (!n) return 0;
-        int cur = -1;
-        for (int i = 0; i < n; ++i) if (c->rows[i].state & LVIS_FOCUSED) cur = i;
-        int next = cur;
-        int page = pageRows(h, c);
-        switch (wp) {
-        case VK_UP: next = cur <= 0 ? 0 : cur - 1; break;
-        case VK_DOWN: next = cur < 0 ? 0 : std::min(n - 1, cur + 1); break;
-        case VK_HOME: next = 0; break;
-        case VK_END: next = n - 1; break;
-        case VK_PRIOR: next = std::max(0, cur - page); break;
-        case VK_NEXT: next = std::min(n - 1, cur + page); break;
-        case VK_SPACE: if (cur >= 0) selectClick(h, c, cur, GetKeyState(VK_CONTROL) < 0 ? MK_CONTROL : 0); return 0;
-        default: return 0;
-        }
-        UINT keys = (GetKeyState(VK_SHIFT) < 0 ? MK_SHIFT : 0);
-        if (GetKeyState(VK_CONTROL) < 0) {
-            setState(h, c, next, LVIS_FOCUSED, LVIS_FOCUSED);
-        } else {
-            selectClick(h, c, next, keys);
-        }
-        ensureVisible(h, c, next);
-        return 0;
-    }
+    case WM_KEYDOWN: return lvKeyDown(h, c, wp);
     case WM_CHAR: return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: paintList(h, c); return 0;

@@ -134,6 +134,11 @@ inline std::shared_ptr<BrushObj> brush(HGDIOBJ h) { return get<BrushObj>(h, Kind
 inline std::shared_ptr<FontObj> font(HGDIOBJ h) { return get<FontObj>(h, Kind::Font); }
 inline std::shared_ptr<ImageListObj> imagelist(const void* h) { return get<ImageListObj>(h, Kind::ImageList); }
 
+// Deletes a handle's object; false for stock objects and unknown handles.
+bool removeObj(const void* h);
+// NULLREGION, SIMPLEREGION or COMPLEXREGION.
+int rgnKind(const QRegion& r);
+
 HBITMAP newBitmap(const QImage& img, int bpp = 32);
 HICON newIcon(const QImage& img);
 HRGN newRegion(const QRegion& r);

@@ -47,6 +47,7 @@ struct WndData {
     HBRUSH bgBrush = nullptr;      // class background (brush or colour index + 1)
     HCURSOR cursor = nullptr;      // class cursor
     bool child = false;
+    bool fixedFrame = false;       // top-level without a sizing border: the desktop keeps its size
 
     // Guarded by the layer lock.
     QRect geom;                    // child: parent client coordinates; top-level: screen

@@ -32,6 +32,59 @@ struct ExitThreadSignal {
 
 thread_local CWinThread* t_winThread = nullptr;
 
+// A thread's handle is signalled only once the thread is gone, as the waiters expect: after
+// its start routine the thread still runs the destructors of its thread-local data (the window
+// layer's among them), and a process that ended meanwhile would tear that data down under it.
+// So each ending thread hands itself to this reaper, which joins it and then signals the handle.
+struct Reaper {
+    struct Ended {
+        pthread_t thread;
+        std::shared_ptr<ThreadObj> obj;
+        DWORD code;
+    };
+    std::mutex mx;
+    std::condition_variable cv;
+    std::deque<Ended> ended;
+
+    static Reaper& Instance() {
+        // Never destroyed: threads may still end while the process exits.
+        static Reaper* r = [] {
+            auto* made = new Reaper;
+            pthread_attr_t attr;
+            pthread_attr_init(&attr);
+            pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+            pthread_t th;
+            pthread_create(&th, &attr, &Reaper::Loop, made);
+            pthread_attr_destroy(&attr);
+            return made;
+        }();
+        return *r;
+    }
+    void Hand(Ended e) {
+        std::lock_guard<std::mutex> lk(mx);
+        ended.push_back(std::move(e));
+        cv.notify_one();
+    }
+    static void* Loop(void* arg) {
+        auto* self = static_cast<Reaper*>(arg);
+        for (;;) {
+            Ended e;
+            {
+                std::unique_lock<std::mutex> lk(self->mx);
+                self->cv.wait(lk, [&] { return !self->ended.empty(); });
+                e = std::move(self->ended.front());
+                self->ended.pop_front();
+            }
+            pthread_join(e.thread, nullptr);
+            std::lock_guard<std::mutex> lk(SyncMutex());
+            e.obj->exitCode = e.code;
+            e.obj->ended = true;
+            WakeWaiters(e.obj.get());
+        }
+        return nullptr;
+    }
+};
+
 void* ThreadMain(void* arg) {
     // The start routine holds one reference for its whole run.
     std::shared_ptr<ThreadObj> self(*static_cast<std::shared_ptr<ThreadObj>*>(arg));
@@ -51,12 +104,7 @@ void* ThreadMain(void* arg) {
     // The queue ends before the handle is signalled, so a waiter that saw the
     // end finds posts to this thread failing.
     EndCurrentQueue();
-    {
-        std::lock_guard<std::mutex> lk(SyncMutex());
-        self->exitCode = code;
-        self->ended = true;
-        WakeWaiters(self.get());
-    }
+    Reaper::Instance().Hand({pthread_self(), std::move(self), code});
     return nullptr;
 }
 
@@ -79,9 +127,9 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stack, LPTHREAD_START_ROUTINE 
     t->queue = CreateQueueForNewThread();
     t->tid = t->queue->tid;
     t->suspendCount = (flags & CREATE_SUSPENDED) ? 1 : 0;
+    Reaper::Instance();   // started before the first thread can end
     pthread_attr_t attr;
     pthread_attr_init(&attr);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
     if (stack) pthread_attr_setstacksize(&attr, std::max<SIZE_T>(stack, 64 * 1024));
     HANDLE h = AddHandle(t);
     auto* arg = new std::shared_ptr<ThreadObj>(t);
