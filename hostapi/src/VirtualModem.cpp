@@ -183,6 +183,8 @@ std::string VirtualModem::Command(const std::vector<std::string>& w) {
         }
     } else if (cmd == "sms") {
         return SmsCommand(w);
+    } else if (cmd == "pb") {
+        return PbCommand(w);
     } else if (cmd == "call") {
         if ((sub == "in" || sub == "waiting") && w.size() >= 3) {
             uint8_t pres = Lower(arg(3)) == "withheld" ? 1 : Lower(arg(3)) == "unavailable" ? 2 : 0;

@@ -31,6 +31,7 @@ int Usage() {
                  "       hostctl sms in sim ucs2 parts 2 5550100 A longer message\n"
                  "       hostctl sms in nv vm 2 5550100 ; hostctl sms flood 50 ; hostctl sms result never\n"
                  "       hostctl call in 5550100 ; hostctl call hangup\n"
+                 "       hostctl pb sim fill 20 ; hostctl pb sim capacity 2 ; hostctl pb nv fail 1 10000\n"
                  "       hostctl signal 30 ; hostctl signal lost\n");
     return 2;
 }
