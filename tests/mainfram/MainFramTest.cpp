@@ -630,12 +630,22 @@ TEST_F(MainFramTest, TheShownPagesToolbarButtonAgainGoesBackToTheCompactView)
     CMainFramDlg* w = Start("compact-again");
     ASSERT_NE(w, nullptr);
     HWND sms = w->GetToolbar().GetButton(CButtonToolbar::ID_PAGE_SMS)->GetSafeHwnd();
-    CRect client;
+    CRect client, compact, full;
+    w->MoveWindow(20, 300, CMainFramDlg::kClientWidth, 100, TRUE);
+    w->SendMessage(WM_MAIN_RELAYOUT, 0, 0);
+    w->GetWindowRect(&compact);
 
     uit::Click(sms);
     uit::Pump(50);
     ASSERT_TRUE(w->IsFullView());
     ASSERT_EQ(w->GetCurModuleId(), static_cast<int>(MODULE_SMS));
+    // Where a maximised window of the full size stands: centred in the work area, or at (0, 0).
+    w->GetWindowRect(&full);
+    RECT work{};
+    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    const bool fits = work.right - work.left > full.Width() && work.bottom - work.top > full.Height();
+    EXPECT_EQ(full.left, fits ? work.left + (work.right - work.left - full.Width()) / 2 : 0);
+    EXPECT_EQ(full.top, fits ? work.top + (work.bottom - work.top - full.Height()) / 2 : 0);
 
     // The window manager has no maximise box for a window of fixed size: the pressed button is
     // the way back.
@@ -647,6 +657,9 @@ TEST_F(MainFramTest, TheShownPagesToolbarButtonAgainGoesBackToTheCompactView)
     EXPECT_TRUE(w->GetPromptDlg().IsWindowVisible());
     EXPECT_FALSE(w->GetSMSDlg().IsWindowVisible());
     EXPECT_EQ(w->GetToolbar().GetHighlighted(), static_cast<int>(CButtonToolbar::HIGHLIGHT_NONE));
+    CRect back;
+    w->GetWindowRect(&back);
+    EXPECT_EQ(back, compact);
 
     // And once more to the full view of the same page.
     uit::Click(sms);
