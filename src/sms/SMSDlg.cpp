@@ -1,6 +1,7 @@
 #include "sms/SMSDlg.h"
 
 #include "controls/PageFrame.h"
+#include "ResMgr/ResMessageBox.h"
 #include "ResMgr/ResMgr.h"
 #include "framework/Messages.h"
 #include "framework/ModuleCtrl.h"
@@ -13,6 +14,8 @@ namespace {
 
 constexpr COLORREF kPageBack = RGB(255, 255, 255);
 constexpr int kBandHeight = pageframe::kBandHeight;
+constexpr int kPaneLeft = 100;
+constexpr UINT kListPostDelayMs = 1500;
 
 const DLGITEMTEMPLATEEX kSmsItems[] = {
     {CSMSDlg::IDC_SMS_TITLE, DLGK_STATIC, SS_LEFT | SS_CENTERIMAGE, 0, {12, 0, 400, kBandHeight}, L"Messages"},
@@ -54,17 +57,73 @@ LPCTSTR BusyText(CSMSDlg::BusyReason reason)
 
 }  // namespace
 
+CSMSDlg* g_pSMSDlg = nullptr;
+
 BEGIN_MESSAGE_MAP(CSMSDlg, CModulePage)
+    ON_WM_DESTROY()
     ON_MESSAGE(WM_SENDSMS, OnSendSMS)
     ON_MESSAGE(WM_SMS_MANAGE, OnSMSManage)
     ON_MESSAGE(WM_SMS_STORE_READY, OnStoreReady)
+    ON_MESSAGE(WM_SMS_IMPORT_SIM, OnImportSim)
+    ON_MESSAGE(WM_SMS_THREAD_EXIT, OnListThreadExit)
+    ON_MESSAGE(WM_SMS_MSG_ARRIVED, OnMsgArrived)
+    ON_MESSAGE(WM_SMS_READ_DONE, OnReadDone)
+    ON_MESSAGE(WM_SMS_MEM_FULL, OnMemFull)
     ON_MESSAGE(WM_CALL_INCOMING, OnCallIncoming)
     ON_MESSAGE(WM_CALL_RING_STOP, OnCallRingStop)
+    ON_MESSAGE(WM_NOTIFIER_OK, OnNotifierOk)
+    ON_MESSAGE(WM_NOTIFIER_CANCEL, OnNotifierCancel)
 END_MESSAGE_MAP()
 
-CSMSDlg::CSMSDlg(CWnd* pMainWnd) : CModulePage(IDD, pMainWnd, kPageBack, IDC_SMS_TITLE, &kSmsObserver) {}
+CSMSDlg::CSMSDlg(CWnd* pMainWnd) : CModulePage(IDD, pMainWnd, kPageBack, IDC_SMS_TITLE, &kSmsObserver)
+{
+    g_pSMSDlg = this;
+}
 
-CSMSDlg::~CSMSDlg() = default;
+CSMSDlg::~CSMSDlg()
+{
+    if (g_pSMSDlg == this)
+        g_pSMSDlg = nullptr;
+}
+
+BOOL CSMSDlg::OnInitDialog()
+{
+    CModulePage::OnInitDialog();
+    m_bImportSimPending = FALSE;
+    m_bSimReadyPending = FALSE;
+    m_bNvReadyPending = FALSE;
+    if (!m_dlgList.Create(CSMSList::IDD, this)) {
+        WriteLog(LOG_MOD_SMS, LOG_ERROR, CString(L"CSMSDlg -> the folder lists could not be created"), __FILE__,
+                 __LINE__);
+        ResMessageBox(nullptr, QVIDS_CREATECHILD_ERR, QVIDS_PRODUCT_NAME, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+        EndDialog(-1);
+        return FALSE;
+    }
+    CRect rc;
+    GetClientRect(&rc);
+    m_dlgList.MoveWindow(kPaneLeft, kBandHeight, rc.Width() - kPaneLeft, rc.Height() - kBandHeight);
+    m_dlgList.SetPostDelay(m_bListPostDelay ? kListPostDelayMs : 0);
+    m_dlgList.ShowWindow(SW_SHOW);
+    if (!m_NotifyThread.Start(GetSafeHwnd(), CNotifyThread::kModeMessage))
+        WriteLog(LOG_MOD_SMS, LOG_ERROR, CString(L"CSMSDlg -> the pop-up thread did not start"), __FILE__, __LINE__);
+    else if (CWnd* app = AfxGetMainWnd())
+        m_NotifyThread.SetNotifyWnd(app->GetSafeHwnd());
+    return FALSE;
+}
+
+void CSMSDlg::OnDestroy()
+{
+    m_NotifyThread.Stop();
+    m_WaveMidi.Stop();
+    CModulePage::OnDestroy();
+}
+
+void CSMSDlg::SetListPostDelay(BOOL delay)
+{
+    m_bListPostDelay = delay;
+    if (m_dlgList.GetSafeHwnd() != nullptr)
+        m_dlgList.SetPostDelay(delay ? kListPostDelayMs : 0);
+}
 
 LPCTSTR CSMSDlg::GetCloseRefusal() const
 {
@@ -99,20 +158,3 @@ LRESULT CSMSDlg::OnSMSManage(WPARAM, LPARAM)
     return 0;
 }
 
-LRESULT CSMSDlg::OnStoreReady(WPARAM wParam, LPARAM)
-{
-    if (wParam <= 1)
-        m_nStoreReady |= 1 << wParam;
-    ++m_nStoreReadyCount;
-    return 0;
-}
-
-LRESULT CSMSDlg::OnCallIncoming(WPARAM, LPARAM)
-{
-    return 0;
-}
-
-LRESULT CSMSDlg::OnCallRingStop(WPARAM, LPARAM)
-{
-    return 0;
-}

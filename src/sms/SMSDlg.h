@@ -1,14 +1,24 @@
-// The SMS module page (dialog 18039): module 1 of the main window. The folder lists, the
-// editor and the storage manager come with the SMS module; this class is the page's frame and
-// everything the main window relies on.
+// The SMS module page (dialog 18039): module 1 of the main window. It hosts the folder lists
+// pane, runs the road of incoming messages (SMSDlgReceive.cpp) and answers the main window's
+// requests and its question whether the program may close.
 #pragma once
 
+#include "call/NotifyThread.h"
 #include "controls/ModulePage.h"
+#include "database/SMSRecord.h"
+#include "sms/SMSList.h"
+#include "util/WaveMidi.h"
+
+class CSMSDlg;
+// The page the device callback reaches; set by the constructor.
+extern CSMSDlg* g_pSMSDlg;
 
 class CSMSDlg : public CModulePage {
 public:
     enum { IDD = 18039 };
     enum { IDC_SMS_TITLE = 18040, IDC_SMS_HINT = 18041 };
+    // Arrival kinds: 0 announced by the plain event, 1 by the extended one (no pop-up title).
+    enum { ARRIVAL_PLAIN = 0, ARRIVAL_EX = 1 };
 
     // What keeps the program from closing, in the order the page reports it.
     enum BusyReason {
@@ -20,13 +30,23 @@ public:
         BUSY_IMPORTING,          // messages come from the SIM
     };
 
+    // What a reader thread hands back to the page, in every outcome (WM_SMS_READ_DONE,
+    // wParam; the page deletes it). The page stores, and only then deletes on the device.
+    struct SReadResult {
+        int nKind = ARRIVAL_PLAIN;
+        DWORD dwIndex = 0;
+        BOOL bRead = FALSE;
+        uint32_t dwError = 0;
+        SSmsMsgType msg{};
+    };
+
     explicit CSMSDlg(CWnd* pMainWnd = nullptr);
     ~CSMSDlg() override;
 
     // Stops the list's running SIM transfer before the device restarts.
     void StopProgress();
     // TRUE: the list delays its posted updates by 1500 ms while the notifier slides.
-    void SetListPostDelay(BOOL delay) { m_bListPostDelay = delay; }
+    void SetListPostDelay(BOOL delay);
     BOOL GetListPostDelay() const { return m_bListPostDelay; }
 
     // Non-null exactly while a SIM import or export of messages runs (read to refuse a suspend).
@@ -40,20 +60,64 @@ public:
     int GetStoreReadyCount() const { return m_nStoreReadyCount; }
     int GetStopProgressCount() const { return m_nStopProgress; }
 
+    // ---- the incoming road, for the main window and tests ----
+    CSMSList& GetList() { return m_dlgList; }
+    CNotifyThread& GetNotifyThread() { return m_NotifyThread; }
+    DWORD GetReaderCount() const { return m_dwReadSimSmsThead; }
+    const CSMSRecord& GetNewSms() const { return m_recNewSms; }
+    BOOL IsAlertPending() const { return m_bAlertPending; }
+    BOOL IsRinging() const { return m_chCallRinging == L'Y'; }
+    BOOL IsSimReadyPending() const { return m_bSimReadyPending; }
+    BOOL IsNvReadyPending() const { return m_bNvReadyPending; }
+
+    // Thread entry of one reader: reads the announced message and hands it back.
+    static DWORD WINAPI ReadSimSmsThread(LPVOID pParam);
+
 protected:
+    BOOL OnInitDialog() override;
+
     // Closing is refused while the page is busy; an unsaved message is offered for saving.
     LPCTSTR GetCloseRefusal() const override;
     LPCTSTR GetUnsavedQuestion() const override;
     void DropUnsaved() override;
 
+    // The SMS observer's events, on the page's thread.
+    void OnDeviceEvent(DWORD dwEventId, const BYTE* pData, DWORD dwLen) override;
+
+    afx_msg void OnDestroy();
     afx_msg LRESULT OnSendSMS(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSMSManage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnStoreReady(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnImportSim(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnListThreadExit(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnMsgArrived(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnReadDone(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnMemFull(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnCallIncoming(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnCallRingStop(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnNotifierOk(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnNotifierCancel(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The receive road (SMSDlgReceive.cpp).
+    void StartReader(int nKind, DWORD dwIndex);
+    // Stores the message; the new SMS id or -1 when refused.
+    long SaveToInbox(CSMSRecord& record);
+    void DeleteOnDevice(DWORD dwIndex);
+    void ReaderDone();
+    void Replay();
+    void NotifyNewSms(int nKind);
+    BOOL ShowNotifier(const CString& title, const CString& text, const CString& extra, DWORD appear, DWORD stay,
+                      DWORD disappear, DWORD flag);
+    void HideNotifier(WPARAM wParam);
+    void ShowStoreRefused();
+    void RestoreActiveWindow();
+    HWND MainHwnd() const;
+
+    CSMSList m_dlgList;
+    CNotifyThread m_NotifyThread;
+    CWaveMidi m_WaveMidi;
     CWnd* m_pSimTransferProgress = nullptr;
     BOOL m_bListPostDelay = FALSE;
     BOOL m_bUnsaved = FALSE;
@@ -61,4 +125,18 @@ private:
     int m_nStoreReady = 0;
     int m_nStoreReadyCount = 0;
     int m_nStopProgress = 0;
+
+    DWORD m_dwReadSimSmsThead = 0;
+    BOOL m_bImportSimPending = FALSE;
+    BOOL m_bSimReadyPending = FALSE;
+    BOOL m_bNvReadyPending = FALSE;
+    BOOL m_bAlertPending = FALSE;
+    int m_nPendingKind = ARRIVAL_PLAIN;
+    WCHAR m_chCallRinging = L'N';
+    CSMSRecord m_recNewSms;
+    BOOL m_bSimFullShown = FALSE;
+    BOOL m_bNvFullShown = FALSE;
+    BOOL m_bStoreRefusedShown = FALSE;
+    DWORD m_dwHaveVoice = 1;
+    DWORD m_dwHaveWnd = 1;
 };

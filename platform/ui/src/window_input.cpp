@@ -380,6 +380,9 @@ HWND SetFocus(HWND h) {
     if (h && g_focus == h) {
         ::SendMessage(h, WM_SETFOCUS, (WPARAM)old, 0);
         runOnGui([h] {
+            // WM_SETFOCUS may have moved the focus on (a dialog to its first control): giving
+            // Qt's focus to h now would bring it back here, and so on without end.
+            if (g_focus != h) return;
             auto w = wnd(h);
             if (!w || !w->host) return;
             QWidget* fw = w->host->focusProxy() ? w->host->focusProxy() : w->host.data();
