@@ -117,12 +117,6 @@ TEST_F(Trash, ADraftGoesToTheTrashWholeAndADeletedDraftIsGone)
     m_list->SendMessage(WM_SMS_DELETE_DRAFT, static_cast<WPARAM>(sent), 0);
     EXPECT_EQ(Ids(m_list->m_listDraft), std::vector<long>{sent}) << "a refused delete keeps its row";
     Sql("DROP TRIGGER refuse_delete");
-    {
-        // The shared cursor lost sight of the row whose delete was refused;
-        // it sees it again once it is read anew.
-        CDBLockGuard guard(g_DBAPI);
-        g_DBAPI.MoveFirstSMS();
-    }
     const long freeBefore = FreeIds();
     m_list->SendMessage(WM_SMS_DELETE_DRAFT, static_cast<WPARAM>(sent), 0);
     EXPECT_EQ(m_list->m_listDraft.GetItemCount(), 0);
