@@ -68,6 +68,27 @@ TEST_F(FrameTest, WithoutASizingBorderTheDesktopGetsAFixedSizeAndNoMaximiseBox) 
     }
 }
 
+// A dialog's caption with only its close box: the desktop adds no minimise or maximise box.
+TEST_F(FrameTest, TheFrameCarriesOnlyTheBoxesTheStyleAsksFor) {
+    struct Case {
+        const wchar_t* title;
+        DWORD style;
+        bool minimise, maximise;
+    } cases[] = {
+        {L"dialog frame", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, false, false},
+        {L"minimisable frame", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE, true, false},
+        {L"sizable frame with boxes", WS_OVERLAPPEDWINDOW | WS_VISIBLE, true, true},
+    };
+    for (const Case& c : cases) {
+        MakeTitled(c.title, c.style);
+        QWidget* frame = FrameTitled(QString::fromWCharArray(c.title));
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(bool(frame->windowFlags() & Qt::WindowMinimizeButtonHint), c.minimise) << CString(c.title).Utf8();
+        EXPECT_EQ(bool(frame->windowFlags() & Qt::WindowMaximizeButtonHint), c.maximise) << CString(c.title).Utf8();
+        EXPECT_TRUE(frame->windowFlags() & Qt::WindowCloseButtonHint) << CString(c.title).Utf8();
+    }
+}
+
 TEST_F(FrameTest, TheDesktopsMinimiseMaximiseAndRestoreReachTheProgramAsSystemCommands) {
     HWND h = MakeTitled(L"desktop states", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_VISIBLE);
     QWidget* frame = FrameTitled(QStringLiteral("desktop states"));

@@ -329,7 +329,8 @@ static void makeWidgets(std::shared_ptr<WndData> w) {
         // a maximise box there would stretch the frame around content of a fixed size.
         w->fixedFrame = !(style & WS_THICKFRAME);
         if (style & WS_CAPTION) {
-            f |= Qt::WindowTitleHint;
+            // Only the boxes the style asks for: without the customise hint Qt adds all of them.
+            f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
             if (style & WS_SYSMENU) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
             if (style & WS_MINIMIZEBOX) f |= Qt::WindowMinimizeButtonHint;
             if ((style & WS_MAXIMIZEBOX) && !w->fixedFrame) f |= Qt::WindowMaximizeButtonHint;
