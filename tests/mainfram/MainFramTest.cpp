@@ -262,6 +262,16 @@ protected:
     {
         return uit::PumpUntil([w] { return w->GetSMSDlg().GetLastCardMsg() == WM_NETLOGON; }, 5000);
     }
+    // Through the toolbar's button: the connect dialog runs modally inside the command and
+    // closes itself once connected.
+    bool ConnectFromToolbar(CMainFramDlg* w)
+    {
+        CButtonToolbar& bar = w->GetToolbar();
+        if (!WaitInService(w) || !uit::PumpUntil([&] { return bar.IsConnectEnabled(); }))
+            return false;
+        uit::Click(bar.GetButton(CButtonToolbar::ID_CONNECT)->GetSafeHwnd());
+        return uit::PumpUntil([w] { return w->IsConnected(); }, 15000);
+    }
 
     std::unique_ptr<TestApp> app;
 };
@@ -874,12 +884,8 @@ TEST_F(MainFramTest, ToolbarConnectsAndDisconnectsThroughTheDataService)
 {
     CMainFramDlg* w = Start("connect");
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(WaitInService(w));
+    ASSERT_TRUE(ConnectFromToolbar(w));
     CButtonToolbar& bar = w->GetToolbar();
-    ASSERT_TRUE(uit::PumpUntil([&] { return bar.IsConnectEnabled(); }));
-    // The connect dialog runs modally inside the command and closes itself once connected.
-    uit::Click(bar.GetButton(CButtonToolbar::ID_CONNECT)->GetSafeHwnd());
-    ASSERT_TRUE(uit::PumpUntil([w] { return w->IsConnected(); }, 15000));
     EXPECT_EQ(w->GetDataState(), static_cast<DWORD>(RASOP_Connected));
     EXPECT_TRUE(uit::PumpUntil([&] { return bar.IsConnectEnabled(); }));
     EXPECT_EQ(bar.GetButton(CButtonToolbar::ID_CONNECT)->GetSkinId(), CString(QVIDB_TOOLBAR_DISCONN));
@@ -888,6 +894,23 @@ TEST_F(MainFramTest, ToolbarConnectsAndDisconnectsThroughTheDataService)
     ASSERT_TRUE(uit::PumpUntil([w] { return !w->IsConnected(); }, 15000));
     EXPECT_EQ(w->GetDataState(), static_cast<DWORD>(RASOP_Disconnected));
     EXPECT_EQ(bar.GetButton(CButtonToolbar::ID_CONNECT)->GetSkinId(), CString(QVIDB_TOOLBAR_CONN));
+    EXPECT_EQ(uit::MessageBoxes().size(), 0u);
+}
+
+// The link ends at the device (the network is lost): the window follows it as from a hang-up.
+TEST_F(MainFramTest, ADataSessionEndedAtTheDeviceShowsDisconnected)
+{
+    CMainFramDlg* w = Start("link-lost");
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(ConnectFromToolbar(w));
+    CButtonToolbar& bar = w->GetToolbar();
+    ASSERT_TRUE(VM("signal lost"));
+    ASSERT_TRUE(uit::PumpUntil([w] { return !w->IsConnected(); }, 15000));
+    EXPECT_EQ(w->GetDataState(), static_cast<DWORD>(RASOP_Disconnected));
+    EXPECT_EQ(bar.GetButton(CButtonToolbar::ID_CONNECT)->GetSkinId(), CString(QVIDB_TOOLBAR_CONN));
+    DSCurTraffic t{};
+    CDataService::Instance().GetCurTraffic(&t);
+    EXPECT_EQ(t.dwConnectedSeconds, 0u);
     EXPECT_EQ(uit::MessageBoxes().size(), 0u);
 }
 
