@@ -18,6 +18,8 @@
 #include "database/DBLockGuard.h"
 #include "database/SMSRecord.h"
 
+#include "../BenchArgs.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -349,17 +351,8 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    std::string reps = "--benchmark_repetitions=5", interleave = "--benchmark_enable_random_interleaving=true",
-                aggregates = "--benchmark_report_aggregates_only=true";
-    bool haveReps = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0) haveReps = true;
-    if (!haveReps) args.push_back(reps.data());
-    args.push_back(interleave.data());
-    args.push_back(aggregates.data());
-    int n = static_cast<int>(args.size());
-    benchmark::Initialize(&n, args.data());
+    BenchArgs args(argc, argv, 5);
+    benchmark::Initialize(args.Argc(), args.Argv());
     MedianReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
 

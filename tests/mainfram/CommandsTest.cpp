@@ -399,8 +399,11 @@ TEST_F(CommandsTest, HelpThatCannotBeOpenedSaysWhy)
     ASSERT_NE(w, nullptr);
     const fs::path help = fs::path(CSysInfo::GetAppDir().Utf8()) / "Help.chm";
     fs::remove(help);
+    // F1, as the menu item says.
+    w->SetFocus();
     uit::ExpectMessageBox(IDOK, ResText(QVIDS_SHELLERROR2));
-    Command(w, ID_HELP);
+    uit::PressKey(VK_F1);
+    EXPECT_EQ(uit::PendingMessageBoxes(), 0);
     // There but nothing on the desktop opens it.
     { std::ofstream(help) << "help"; }
     SetUrlOpenProc(&NoProgramOpensIt);
