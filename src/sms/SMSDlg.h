@@ -4,7 +4,9 @@
 #pragma once
 
 #include "call/NotifyThread.h"
+#include "controls/BitmapEx.h"
 #include "controls/ModulePage.h"
+#include "controls/RadioButtonEx.h"
 #include "database/SMSRecord.h"
 #include "sms/SMSList.h"
 #include "util/WaveMidi.h"
@@ -16,7 +18,17 @@ extern CSMSDlg* g_pSMSDlg;
 class CSMSDlg : public CModulePage {
 public:
     enum { IDD = 18039 };
-    enum { IDC_SMS_TITLE = 18040, IDC_SMS_HINT = 18041 };
+    enum { IDC_SMS_TITLE = 18040 };
+    enum {
+        IDC_BTN_EDIT = 18169,
+        IDC_BTN_DRAFT = 18170,
+        IDC_BTN_TRASH = 18171,
+        IDC_BTN_NOTE = 18172,
+        IDC_BTN_INBOX = 18173,
+        IDC_BTN_OUTBOX = 18174,
+    };
+    // Views of the folder buttons; VIEW_NONE while the detail pane is shown.
+    enum { VIEW_NONE = -1, VIEW_EDIT = 0, VIEW_INBOX, VIEW_OUTBOX, VIEW_DRAFT, VIEW_TRASH, VIEW_NOTE, VIEW_COUNT };
     // Arrival kinds: 0 announced by the plain event, 1 by the extended one (no pop-up title).
     enum { ARRIVAL_PLAIN = 0, ARRIVAL_EX = 1 };
 
@@ -52,7 +64,20 @@ public:
     // Non-null exactly while a SIM import or export of messages runs (read to refuse a suspend).
     CWnd* GetSimTransferProgress() const { return m_pSimTransferProgress; }
 
-    void SetBusy(BusyReason reason) { m_busy = reason; }
+    // What the panes still to come (storage manager, composer) report; see GetCloseRefusal.
+    void SetPaneBusy(BusyReason reason) { m_busy = reason; }
+    // Called by the folder lists while they process records: wait cursor, controls disabled.
+    void SetBusy(BOOL busy);
+    BOOL IsBusy() const { return m_bBusy; }
+    void EnableControls(BOOL enable);
+
+    // The shown view and pane letter ('R', 'S', 'B', 'U', 'N' folders, 'E' composer, 'C' detail).
+    int GetCurView() const { return m_nCurView; }
+    TCHAR GetCurPane() const { return m_chCurPane; }
+    // The counter the title strip shows (empty without a folder).
+    CString GetCountText();
+    CRect GetTitleRect() const { return m_rcTitle; }
+    CRect GetPaneRect() const { return m_rcPane; }
     void SetUnsavedMessage(BOOL unsaved) { m_bUnsaved = unsaved; }
 
     // Bit 0 SIM store, bit 1 device store, as announced.
@@ -84,7 +109,20 @@ protected:
     // The SMS observer's events, on the page's thread.
     void OnDeviceEvent(DWORD dwEventId, const BYTE* pData, DWORD dwLen) override;
 
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnDestroy();
+    afx_msg void OnPaint();
+    afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
+    afx_msg void OnFolderButton(UINT id);
+    afx_msg LRESULT OnListCountChanged(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnDetailHide(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnShowDetail(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnDetailDelete(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPassSave(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPassSent(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPassDeleteDraft(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPassExportSim(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPassCardDisable(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSendSMS(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSMSManage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnStoreReady(WPARAM wParam, LPARAM lParam);
@@ -100,6 +138,12 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    void ClickView(int view);
+    void SwitchToFolder(TCHAR letter);
+    void SwitchToEditor();
+    void HideCurrentPane();
+    void InvalidateTitle();
+
     // The receive road (SMSDlgReceive.cpp).
     void StartReader(int nKind, DWORD dwIndex);
     // Stores the message; the new SMS id or -1 when refused.
@@ -116,6 +160,16 @@ private:
     HWND MainHwnd() const;
 
     CSMSList m_dlgList;
+    CRadioButtonEx m_btnViews[VIEW_COUNT];
+    CBitmapEx m_bmpBoxTitle;
+    CBitmapEx m_bmpLeftBkg;
+    CFont m_fontCount;
+    CRect m_rcBkg;
+    CRect m_rcTitle;
+    CRect m_rcPane;
+    int m_nCurView = VIEW_NONE;
+    TCHAR m_chCurPane = L'R';
+    BOOL m_bBusy = FALSE;
     CNotifyThread m_NotifyThread;
     CWaveMidi m_WaveMidi;
     CWnd* m_pSimTransferProgress = nullptr;
