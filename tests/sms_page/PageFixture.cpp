@@ -178,6 +178,11 @@ std::string PageTest::Command(const std::string& line)
     return g_modem.Reply(line);
 }
 
+bool PageTest::Advance(uint32_t ms)
+{
+    return g_modem.Advance(ms);
+}
+
 DWORD PageTest::Incoming(const std::string& args)
 {
     const std::string reply = Command("sms in " + args);

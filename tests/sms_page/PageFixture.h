@@ -59,6 +59,8 @@ protected:
     void Open();
     // One control command of the virtual modem; its answer line.
     static std::string Command(const std::string& line);
+    // Moves the modem's stopped clock on (held messages come as slots free).
+    static bool Advance(uint32_t ms);
     // The index that "sms in ..." answered.
     static DWORD Incoming(const std::string& args);
     // TRUE when the device still holds the message at index.

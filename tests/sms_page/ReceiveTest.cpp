@@ -3,6 +3,8 @@
 #include "PageFixture.h"
 
 #include "ResMgr/ResID.h"
+#include "database/DBAPI.h"
+#include "database/DBLockGuard.h"
 #include "framework/Messages.h"
 
 namespace smspage {
@@ -162,6 +164,45 @@ TEST_F(PageTest, StoreFullNoticesShowTheirStoresBoxAndUnknownStoresNone)
     Pump(200);
     EXPECT_EQ(MessageBoxes().size(), 2u);
     EXPECT_EQ(ui::testing::PendingMessageBoxes(), 0);
+}
+
+}  // namespace
+}  // namespace smspage
+
+namespace smspage {
+namespace {
+
+TEST_F(PageTest, AFloodEndsWithAFullInboxTheOldestInTheTrashAndNoneLost)
+{
+    Open();
+    // The device's store fills again and again meanwhile and says so each time; a box the
+    // user leaves open drops the rest, answered boxes let the next one come.
+    const std::string full = Res(QVIDS_ERRO_NV_SMS_FULL).Utf8();
+    ui::testing::SetFailureHandler([full](const std::string& text) {
+        if (text.find(full) == std::string::npos)
+            ADD_FAILURE() << "unexpected box: " << text;
+    });
+    const std::string reply = Command("sms flood 1200");
+    ASSERT_EQ(reply.rfind("OK", 0), 0u) << reply;
+    int trash = 0;
+    ASSERT_TRUE(ui::testing::PumpUntil(
+        [&] {
+            CDBLockGuard guard(g_DBAPI);
+            Advance(50);
+            trash = g_DBAPI.GetTrashCount();
+            return g_DBAPI.GetInboxCount() + trash >= 1200 && m_page->GetReaderCount() == 0;
+        },
+        120000))
+        << Inbox() << " in the inbox, " << trash << " in the trash; " << Command("sms store nv");
+    EXPECT_EQ(Inbox(), 1000);
+    EXPECT_EQ(trash, 200) << "the oldest made room";
+    const std::string store = Command("sms store nv");
+    EXPECT_NE(store.find("used=0 "), std::string::npos) << store;
+    EXPECT_NE(store.find("held=0"), std::string::npos) << store;
+    // The oldest messages went, the newest stayed.
+    CListCtrlDrawHead& inbox = m_page->GetList().m_listInbox;
+    EXPECT_EQ(inbox.GetItemCount(), 1000);
+    ui::testing::SetFailureHandler([](const std::string& text) { ADD_FAILURE() << "unexpected box: " << text; });
 }
 
 }  // namespace
