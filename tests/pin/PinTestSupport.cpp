@@ -241,7 +241,8 @@ void DialogDriver::OnTimer(UINT_PTR)
     if (m_running)
         return;
     CPinDlgBase* dlg = CPinDlgBase::GetOpenDialog();
-    if (dlg == nullptr || dlg->GetSafeHwnd() == nullptr)
+    // A dialog that has ended is hidden until its loop returns: nobody can act on it.
+    if (dlg == nullptr || dlg->GetSafeHwnd() == nullptr || !::IsWindowVisible(dlg->GetSafeHwnd()))
         return;
     const UINT idd = dlg->GetTemplateId();
     if (dlg != m_last || dlg->GetSafeHwnd() != m_lastHwnd) {
