@@ -90,9 +90,11 @@ bool Cursor::LoadRow(size_t slot, int step) {
     const int64_t rowid = m_keys[slot];
     m_cacheRow = kGone;
     const uint64_t gen = m_conn->Generation();
-    if (m_aheadGen != gen) m_ahead.clear();
-    // A walk that goes on reads further ahead each time; a jump reads one row.
-    const bool walking = step != 0 && m_lastLoad != SIZE_MAX &&
+    // A walk that goes on with the file unchanged reads further ahead each
+    // time; a jump, or a step after a write, reads one row.
+    const bool unchanged = m_aheadGen == gen;
+    if (!unchanged) m_ahead.clear();
+    const bool walking = unchanged && step != 0 && m_lastLoad != SIZE_MAX &&
                          (step > 0 ? slot > m_lastLoad && slot - m_lastLoad <= 2
                                    : slot < m_lastLoad && m_lastLoad - slot <= 2);
     m_batch = walking ? std::min(kMaxBatch, m_batch * 2) : 1;

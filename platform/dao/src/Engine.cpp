@@ -626,7 +626,8 @@ void Connection::CreateIndex(const std::wstring& table, const std::wstring& name
 
 void Connection::BeginTrans() {
     CheckOpen();
-    Exec("SAVEPOINT dao_t" + std::to_string(m_depth) + ";");
+    // Prepared once per depth: a transaction per change costs no parsing.
+    Prepare("SAVEPOINT dao_t" + std::to_string(m_depth)).Step();
     ++m_depth;
 }
 
@@ -635,7 +636,7 @@ void Connection::CommitTrans() {
     if (m_depth == 0) Raise(kErrNoTransaction, L"Commit without a transaction.");
     --m_depth;
     try {
-        Exec("RELEASE dao_t" + std::to_string(m_depth) + ";");
+        Prepare("RELEASE dao_t" + std::to_string(m_depth)).Step();
     } catch (...) {
         // A failed outermost commit leaves nothing half done: the engine may
         // have rolled back already; otherwise roll back here.
