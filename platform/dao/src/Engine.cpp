@@ -321,7 +321,9 @@ void Connection::Fail(int rc, const std::wstring& context) {
 sqlite3* Connection::OpenHandle(const std::wstring& path, int flags) {
     sqlite3* db = nullptr;
     std::string u = ToUtf8(path);
-    int rc = sqlite3_open_v2(u.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
+    // Every use of a connection holds its own mutex (Connection::Mutex), so the
+    // engine need not lock again on each call.
+    int rc = sqlite3_open_v2(u.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) {
         int err = errno;
         std::wstring msg = db ? Narrow2Wide(sqlite3_errmsg(db)) : Narrow2Wide(sqlite3_errstr(rc));
