@@ -140,9 +140,14 @@ struct ThreadQueue {
     THREADWAKEHOOK hook = nullptr;
     void* hookCtx = nullptr;
 
+    // Counts arrivals (changed under mx, read without it by an owner that
+    // looks a little while before it sleeps).
+    std::atomic<uint32_t> arrivals{0};
+
     // Call with mx held. Wakes the waiter only when there is one.
     void Signal() {
         wake = true;
+        arrivals.fetch_add(1, std::memory_order_release);
         Notify();
     }
     void Notify() {
