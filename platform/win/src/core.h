@@ -147,9 +147,12 @@ struct ThreadQueue {
     // Call with mx held. Wakes the waiter only when there is one.
     void Signal() {
         wake = true;
-        arrivals.fetch_add(1, std::memory_order_release);
+        Arrived();
         Notify();
     }
+    // With mx held (so no other writer): one more arrival.
+    void Arrived() { arrivals.store(arrivals.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+
     void Notify() {
         if (!TakeWaiter()) return;
         cv.notify_all();

@@ -190,7 +190,7 @@ bool PostToQueue(const std::shared_ptr<ThreadQueue>& q, const MSG& m, WNDPROC pr
         q->posted.push_back(PostedMsg{m, proc, object, gen});
         q->arrived |= QS_POSTMESSAGE;
         q->wake = true;
-        q->arrivals.fetch_add(1, std::memory_order_release);
+        q->Arrived();
         waiter = q->TakeWaiter();
     }
     // Outside the lock, so the woken owner does not block on it at once; and
