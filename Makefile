@@ -4,8 +4,9 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS  ?= $(shell nproc)
-# Any finding ends the test that made it, so it fails.
-SANITIZE := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+# Any finding ends the test that made it, so it fails. The instrumentation makes GCC warn of
+# uninitialised members inside the standard library's regex code, wrongly.
+SANITIZE := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -Wno-maybe-uninitialized
 
 .PHONY: all deps configure build run test configure-asan test-asan clean
 

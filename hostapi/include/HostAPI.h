@@ -100,7 +100,7 @@
  *            NumberMax=20
  *  [Call]    RemoteAnswer=auto|manual AnswerDelayMs=2000 RingTimeoutMs=30000
  *            BusyNumbers= NoAnswerNumbers= Emergency=112;911;110;119;120
- *            Otasp=*228 NumberMax=32 MinLock=1
+ *            Otasp=*228 NumberMax=32 MinLock=1 StepMs=300
  *  [Volume]  Max=5 Alert=2 Earpiece=3 Mic=5
  *  [Data]    UpRate=2000 DownRate=12000 UpCeiling=64000 DownCeiling=384000
  *
@@ -131,9 +131,18 @@
  *    network answers the next send; 0 = the next message reference)
  *  sms store sim|nv [capacity <n> | notready | ready]
  *  sms config [set report|class|privacy|validity <n> | set sc [number]]
- *  call in <number> [withheld|unavailable]   call waiting <number>
+ *  call in <number> [withheld|unavailable]   (a caller; during a talk it
+ *    waits: INCOM_CALLER_ID)   call waiting <number> (only during a talk)
+ *  call second <number>          (a second caller offered with INCOM while
+ *                                 another call is going on)
+ *  call up <number> [seconds]    (a call already talking on the device,
+ *                                 announced only by NOTIFY)
  *  call answer|hangup|busy|noanswer [handle]   (the far end)
+ *  call notify [handle]          (NOTIFY for that handle)
  *  call display <voicemail count> <text...>
+ *  call emergency|otasp [<numbers...> | none]  (the lists; none empties)
+ *  call step [<ms>]              (dial-out steps; 0: ORIG and CALL_CONF
+ *                                 come inside CMDialOut)   call list
  *  data up|down|dormant          (the data link; the later modem port uses it)
  *  fail <Export> <n> [code]      (the next n calls of that export fail;
  *                                 code defaults to 10000)

@@ -42,8 +42,11 @@ const char* kHelp =
     "|vmtext <count>|type <n>] [read] [time none|<y-m-d> <h:m:s>] [priority <n>] [privacy <n>] <number> <text>"
     " | sms flood <n> [sim|nv] [number] | sms result <code>|cause <n>|never|late <ms> [code]"
     " | sms store sim|nv [capacity <n>|notready|ready] | sms config [set report|class|privacy|validity|sc <v>]"
-    " | call in|waiting <number> [withheld|unavailable]"
-    " | call answer|hangup|busy|noanswer [handle] | call display <count> <text> | data up|down|dormant"
+    " | pb sim|nv list|empty|fill <n> [name]|add <number> <name>|capacity <n>|namemax <n>|numbermax <n>"
+    "|notready|ready|fail <n> [code] | pb otasp [number...]"
+    " | call in|waiting|second <number> [withheld|unavailable] | call up <number> [seconds]"
+    " | call answer|hangup|busy|noanswer|notify [handle] | call display <count> <text>"
+    " | call emergency|otasp [<numbers...>|none] | call step [<ms>] | call list | data up|down|dormant"
     " | fail <Export> [call] <n> [code] | lists | calls <Export> | store sim|nv fail <n> [code] | busy <n> | timescale <x> | advance <ms>"
     " | event <id> [hex] | device disable|enable | port status|next <result> [n]|clear|delay <ms>|drop";
 

@@ -96,6 +96,7 @@ VirtualModem::VirtualModem(Clock& clock, EventBus& bus, const Settings& s, std::
     m_otasp = s.GetList("Call", "Otasp", "*228");
     m_callNumberMax = static_cast<size_t>(std::clamp<int64_t>(s.GetInt("Call", "NumberMax", 32), 1, 32));
     m_minLock = static_cast<uint32_t>(s.GetInt("Call", "MinLock", RZ_MINLOCK_NORMAL));
+    m_callStep = static_cast<uint64_t>(std::max<int64_t>(0, s.GetInt("Call", "StepMs", kCallStepMs)));
 
     m_volumeMax = static_cast<uint8_t>(std::clamp<int64_t>(s.GetInt("Volume", "Max", 5), 1, 255));
     m_volume[RZ_VOLUME_ALERT] = Vol(s.GetInt("Volume", "Alert", 2));
@@ -183,37 +184,10 @@ std::string VirtualModem::Command(const std::vector<std::string>& w) {
         }
     } else if (cmd == "sms") {
         return SmsCommand(w);
+    } else if (cmd == "pb") {
+        return PbCommand(w);
     } else if (cmd == "call") {
-        if ((sub == "in" || sub == "waiting") && w.size() >= 3) {
-            uint8_t pres = Lower(arg(3)) == "withheld" ? 1 : Lower(arg(3)) == "unavailable" ? 2 : 0;
-            uint32_t h = 0;
-            uint32_t e = IncomingCallLocked(w[2], pres, &h);
-            return e ? "ERR " + std::to_string(e) : "OK " + std::to_string(h);
-        }
-        if (sub == "display" && num(2, v) && v >= 0) {
-            SCallDisplayInfoType d{};
-            std::string text = Join(w, 3);
-            d.byLength = static_cast<uint8_t>(std::min<size_t>(text.size(), sizeof d.achText));
-            std::memcpy(d.achText, text.data(), d.byLength);
-            d.byVoiceMailFlag = v > 0 ? 1 : 0;
-            d.byVoiceMailCount = static_cast<uint8_t>(std::min<int64_t>(v, 255));
-            Emit(RZ_GROUP_CM, RZ_CALL_EVENT_DISPLAY_INFO_ID, &d, sizeof d);
-            return "OK";
-        }
-        uint32_t h = 0;
-        if (w.size() >= 3) {
-            if (!num(2, v)) return "ERR bad handle";
-            h = static_cast<uint32_t>(v);
-        } else if (!m_calls.empty()) {
-            h = m_calls.begin()->first;
-        }
-        uint32_t e = RZ_ERR_NO_CALL;
-        if (sub == "answer") e = FarEndAnswers(h) ? 0 : RZ_ERR_NO_CALL;
-        else if (sub == "hangup") e = FarEndHangsUp(h) ? 0 : RZ_ERR_NO_CALL;
-        else if (sub == "busy") e = FarEndRefuses(h, 17) ? 0 : RZ_ERR_NO_CALL;
-        else if (sub == "noanswer") e = FarEndRefuses(h, 19) ? 0 : RZ_ERR_NO_CALL;
-        else return "ERR unknown call command";
-        return e ? "ERR no such call" : "OK";
+        return CallCommand(w);
     } else if (cmd == "data") {
         if (sub == "up" || sub == "down") {
             uint32_t e = DataLinkLocked(sub == "up");

@@ -26,20 +26,20 @@ uint32_t VirtualModem::Dial(const char* numberText, uint32_t* handle) {
     m_calls[c.handle] = c;
     *handle = c.handle;
     uint32_t h = c.handle;
-    Later(kCallStepMs / 3, [this, h] {
+    CallStep(m_callStep / 3, [this, h] {
         auto it = m_calls.find(h);
         if (it == m_calls.end()) return;
         SCallEventOrigType o{h, it->second.type};
         Emit(RZ_GROUP_CM, RZ_CALL_EVENT_ORIG, &o, sizeof o);
     });
-    Later(kCallStepMs, [this, h] {
+    CallStep(m_callStep, [this, h] {
         auto it = m_calls.find(h);
         if (it == m_calls.end() || it->second.state != CallState::Dialing) return;
         it->second.state = CallState::Alerting;
         EmitU32(RZ_GROUP_CM, RZ_CALL_EVENT_CALL_CONF, h);
         const std::string& n = it->second.number;
         if (Listed(m_busyNumbers, n))
-            it->second.timer = Later(kCallStepMs, [this, h] { FarEndRefuses(h, 17); });
+            it->second.timer = Later(std::max<uint64_t>(m_callStep, 1), [this, h] { FarEndRefuses(h, 17); });
         else if (Listed(m_noAnswerNumbers, n))
             it->second.timer = Later(m_ringTimeout, [this, h] { FarEndRefuses(h, 19); });
         else if (m_autoAnswer)
@@ -143,7 +143,7 @@ uint32_t VirtualModem::GetEmergencyList(uint32_t* count, SEmergencyNumType* list
 
 uint32_t VirtualModem::Seconds(const Call& c) const {
     if (c.state != CallState::Talking) return 0;
-    return static_cast<uint32_t>((m_clock.Now() - c.connectedAt) / 1000);
+    return c.earlierSeconds + static_cast<uint32_t>((m_clock.Now() - c.connectedAt) / 1000);
 }
 
 uint32_t VirtualModem::IncomingCallLocked(const std::string& number, uint8_t presentation, uint32_t* handle) {
@@ -166,13 +166,141 @@ uint32_t VirtualModem::IncomingCallLocked(const std::string& number, uint8_t pre
         if (m_calls.count(h)) EndLocked(h, RZ_CALL_END_MISSED, RZ_CALL_END_EX_NORMAL, 0);
     });
     m_calls[h] = c;
-    SCallEventIncomType e{};
-    e.hCall = h;
-    CopyText(e.szCallNumber, sizeof e.szCallNumber, presentation ? "" : number);
-    e.byPresentation = presentation;
-    Emit(RZ_GROUP_CM, waiting ? RZ_CALL_EVENT_INCOM_CALLER_ID : RZ_CALL_EVENT_INCOM, &e, sizeof e);
+    EmitIncoming(waiting ? RZ_CALL_EVENT_INCOM_CALLER_ID : RZ_CALL_EVENT_INCOM, c);
     *handle = h;
     return 0;
+}
+
+void VirtualModem::EmitIncoming(uint32_t id, const Call& c) {
+    SCallEventIncomType e{};
+    e.hCall = c.handle;
+    CopyText(e.szCallNumber, sizeof e.szCallNumber, c.presentation ? "" : c.number);
+    e.byPresentation = c.presentation;
+    Emit(RZ_GROUP_CM, id, &e, sizeof e);
+}
+
+// A second caller offered as a call of its own (INCOM) while another call is
+// going on, as some networks do; the program is expected to end it.
+uint32_t VirtualModem::SecondCallLocked(const std::string& number, uint8_t presentation, uint32_t* handle) {
+    if (!Radio()) return RZ_ERR_NO_CARD;
+    if (m_calls.empty()) return RZ_ERR_NO_CALL;
+    if (!ValidNumber(number) && presentation == 0) return RZ_ERR_INVALID_NUMBER;
+    Call c;
+    c.handle = m_nextCall++;
+    c.number = number;
+    c.presentation = presentation;
+    c.state = CallState::Incoming;
+    uint32_t h = c.handle;
+    c.timer = Later(m_ringTimeout, [this, h] {
+        if (m_calls.count(h)) EndLocked(h, RZ_CALL_END_MISSED, RZ_CALL_END_EX_NORMAL, 0);
+    });
+    m_calls[h] = c;
+    EmitIncoming(RZ_CALL_EVENT_INCOM, c);
+    *handle = h;
+    return 0;
+}
+
+// A call that is up on the device (talking for some seconds already) and is
+// announced only by a notice, as after the program missed its events.
+uint32_t VirtualModem::CallUpLocked(const std::string& number, uint32_t seconds, uint32_t* handle) {
+    if (!Radio()) return RZ_ERR_NO_CARD;
+    if (!m_calls.empty()) return RZ_ERR_CALL_BUSY;
+    if (!ValidNumber(number)) return RZ_ERR_INVALID_NUMBER;
+    Call c;
+    c.handle = m_nextCall++;
+    c.number = number;
+    c.state = CallState::Talking;
+    c.connectedAt = m_clock.Now();
+    c.earlierSeconds = seconds;
+    m_calls[c.handle] = c;
+    EmitU32(RZ_GROUP_CM, RZ_CALL_EVENT_NOTIFY, c.handle);
+    *handle = c.handle;
+    return 0;
+}
+
+std::string VirtualModem::CallCommand(const std::vector<std::string>& w) {
+    auto arg = [&](size_t i) { return i < w.size() ? w[i] : std::string(); };
+    const std::string sub = Lower(arg(1));
+    int64_t v = 0;
+    auto presentation = [&](size_t i) -> uint8_t {
+        const std::string p = Lower(arg(i));
+        return p == "withheld" ? 1 : p == "unavailable" ? 2 : 0;
+    };
+    // The handle is read after the step that sets it.
+    uint32_t h = 0;
+    auto reply = [&h](uint32_t e) { return e ? "ERR " + std::to_string(e) : "OK " + std::to_string(h); };
+    if ((sub == "in" || sub == "waiting" || sub == "second") && w.size() >= 3) {
+        if (sub == "second") return reply(SecondCallLocked(w[2], presentation(3), &h));
+        if (sub == "waiting") {
+            bool talking = false;
+            for (auto& [other, c] : m_calls) talking = talking || c.state == CallState::Talking;
+            if (!talking) return "ERR no call to wait on";
+        }
+        return reply(IncomingCallLocked(w[2], presentation(3), &h));
+    }
+    if (sub == "up" && w.size() >= 3) {
+        int64_t secs = 0;
+        if (w.size() > 3 && (!ParseInt(w[3], secs) || secs < 0)) return "ERR bad seconds";
+        return reply(CallUpLocked(w[2], static_cast<uint32_t>(secs), &h));
+    }
+    if (sub == "display" && ParseInt(arg(2), v) && v >= 0) {
+        SCallDisplayInfoType d{};
+        std::string text = Join(w, 3);
+        d.byLength = static_cast<uint8_t>(std::min<size_t>(text.size(), sizeof d.achText));
+        std::memcpy(d.achText, text.data(), d.byLength);
+        d.byVoiceMailFlag = v > 0 ? 1 : 0;
+        d.byVoiceMailCount = static_cast<uint8_t>(std::min<int64_t>(v, 255));
+        Emit(RZ_GROUP_CM, RZ_CALL_EVENT_DISPLAY_INFO_ID, &d, sizeof d);
+        return "OK";
+    }
+    if (sub == "emergency" || sub == "otasp") {
+        std::vector<std::string>& list = sub == "emergency" ? m_emergency : m_otasp;
+        if (w.size() >= 3) {
+            std::vector<std::string> next;
+            if (Lower(w[2]) != "none")
+                for (size_t i = 2; i < w.size(); ++i) next.push_back(w[i]);
+            const size_t max = sub == "emergency" ? RZ_EMERGENCY_MAX : RZ_OTASP_MAX;
+            if (next.size() > max) return "ERR at most " + std::to_string(max) + " numbers";
+            for (const std::string& n : next)
+                if (!ValidNumber(n) || n.size() >= sizeof(SEmergencyNumType)) return "ERR bad number " + n;
+            list = next;
+        }
+        std::string s = "OK";
+        for (const std::string& n : list) s += " " + n;
+        return s;
+    }
+    if (sub == "step") {
+        if (w.size() >= 3) {
+            if (!ParseInt(w[2], v) || v < 0) return "ERR bad milliseconds";
+            m_callStep = static_cast<uint64_t>(v);
+        }
+        return "OK " + std::to_string(m_callStep);
+    }
+    if (sub == "list") {
+        std::string s = "OK";
+        static const char* names[] = {"dialing", "alerting", "talking", "incoming", "waiting"};
+        for (auto& [h, c] : m_calls)
+            s += " " + std::to_string(h) + ":" + names[static_cast<int>(c.state)] + ":" + c.number;
+        return s;
+    }
+    if (w.size() >= 3) {
+        if (!ParseInt(w[2], v) || v <= 0) return "ERR bad handle";
+        h = static_cast<uint32_t>(v);
+    } else if (!m_calls.empty()) {
+        h = m_calls.begin()->first;
+    }
+    bool ok = false;
+    if (sub == "answer") ok = FarEndAnswers(h);
+    else if (sub == "hangup") ok = FarEndHangsUp(h);
+    else if (sub == "busy") ok = FarEndRefuses(h, 17);
+    else if (sub == "noanswer") ok = FarEndRefuses(h, 19);
+    else if (sub == "notify") {
+        // A notice may name any handle, also one the device no longer has.
+        if (h == 0) return "ERR no call";
+        EmitU32(RZ_GROUP_CM, RZ_CALL_EVENT_NOTIFY, h);
+        return "OK";
+    } else return "ERR unknown call command";
+    return ok ? "OK" : "ERR no such call";
 }
 
 bool VirtualModem::FarEndAnswers(uint32_t h) {
@@ -221,11 +349,7 @@ void VirtualModem::EndLocked(uint32_t h, uint8_t status, uint8_t statusEx, uint8
     for (auto& [other, w] : m_calls) {
         if (w.state == CallState::Waiting) {
             w.state = CallState::Incoming;
-            SCallEventIncomType in{};
-            in.hCall = other;
-            CopyText(in.szCallNumber, sizeof in.szCallNumber, w.presentation ? "" : w.number);
-            in.byPresentation = w.presentation;
-            Emit(RZ_GROUP_CM, RZ_CALL_EVENT_INCOM, &in, sizeof in);
+            EmitIncoming(RZ_CALL_EVENT_INCOM, w);
             break;
         }
     }

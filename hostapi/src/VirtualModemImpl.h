@@ -68,6 +68,8 @@ struct PbStore {
     uint32_t base = 0;
     uint32_t nameMax = 0;
     uint32_t numberMax = 0;
+    bool notReady = false;  // held back by a control command
+    uint32_t failCount = 0, failCode = 0;
 };
 
 enum class CallState { Dialing, Alerting, Talking, Incoming, Waiting };
@@ -80,6 +82,7 @@ struct Call {
     uint32_t type = RZ_CALL_TYPE_NORMAL;
     CallState state = CallState::Dialing;
     uint64_t connectedAt = 0;
+    uint32_t earlierSeconds = 0;  // talked before the modem's clock saw the call
     uint64_t timer = 0;  // pending far-end step
 };
 
@@ -219,6 +222,8 @@ private:
     uint32_t SmsStoreCheck(uint8_t store);
     uint32_t SmsAt(uint32_t index, SmsStore*& st);
     uint32_t PbStoreCheck(uint8_t store);
+    bool PbStoreReady(uint8_t store) const { return StoreReady(store) && !m_pb[store].notReady; }
+    std::string PbCommand(const std::vector<std::string>& w);
     static uint32_t PbValidate(const PbStore& st, const SPbItemType& item);
     template <class Store>
     static uint32_t FreeSlot(const Store& st) {
@@ -276,6 +281,17 @@ private:
     bool FarEndRefuses(uint32_t h, uint8_t cause);
     bool FarEndHangsUp(uint32_t h);
     void EndLocked(uint32_t h, uint8_t status, uint8_t statusEx, uint8_t cause);
+    uint32_t SecondCallLocked(const std::string& number, uint8_t presentation, uint32_t* handle);
+    uint32_t CallUpLocked(const std::string& number, uint32_t seconds, uint32_t* handle);
+    void EmitIncoming(uint32_t id, const Call& c);
+    // A step of a call's life: later on the clock, or at once (inside the
+    // request that caused it) when the call steps are set to 0.
+    template <class Fn>
+    void CallStep(uint64_t ms, Fn fn) {
+        if (ms == 0) fn();
+        else Later(ms, fn);
+    }
+    std::string CallCommand(const std::vector<std::string>& w);
 
     // ---------------------------------------------------------- data steps
     uint32_t DataLinkLocked(bool up);
@@ -338,6 +354,7 @@ private:
     uint64_t m_answerDelay, m_ringTimeout;
     std::vector<std::string> m_busyNumbers, m_noAnswerNumbers, m_emergency, m_flashLog;
     size_t m_callNumberMax;
+    uint64_t m_callStep = kCallStepMs;
     uint32_t m_minLock;
     std::string m_dtmfLog;
     char m_toneOn = 0;

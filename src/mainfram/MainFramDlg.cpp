@@ -489,6 +489,16 @@ void CMainFramDlg::ApplyView(int nSizeType)
 
 void CMainFramDlg::SetFullView(BOOL bFull)
 {
+    // Placed as a maximise places a window: the full view where WM_GETMINMAXINFO puts it, the
+    // compact view back where it was. Kept in place, the full view could reach below the screen.
+    if (bFull && !IsFullView()) {
+        GetWindowRect(&m_rcCompact);
+        MINMAXINFO info{};
+        SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+        SetWindowPos(nullptr, info.ptMaxPosition.x, info.ptMaxPosition.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    } else if (!bFull && IsFullView() && !m_rcCompact.IsRectEmpty()) {
+        SetWindowPos(nullptr, m_rcCompact.left, m_rcCompact.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     ApplyView(bFull ? SIZE_TYPE_MAXIMIZED : SIZE_TYPE_RESTORED);
     RelayoutWindows();
     ActivateCurPage();

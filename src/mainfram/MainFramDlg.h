@@ -267,6 +267,7 @@ private:
     CIniData m_iniData;
     BOOL m_bPageSwitching = FALSE;
     int m_nSizeType = SIZE_TYPE_MINIMIZED;
+    CRect m_rcCompact;   // where the compact view stood before the full view
     int m_nFullWidth = 0;
     int m_nFullHeight = 0;
     CBitmapEx m_splitBitmap;

@@ -126,6 +126,18 @@ TEST_F(DialDlg, ClosesOnceConnected) {
     EXPECT_TRUE(ui::testing::MessageBoxes().empty());
 }
 
+// The dial may end before the dialog listens (a busy desktop, a quick modem): it shows the
+// end all the same instead of waiting for news that went out before it.
+TEST_F(DialDlg, ConnectedBeforeItOpensCloses) {
+    CDataService& ds = CDataService::Instance();
+    ASSERT_EQ(ds.Dialer(TRUE), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return ds.GetRasOpState() == RASOP_Connected; }));
+    ProbeDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    ASSERT_FALSE(dlg.seen.empty());
+    EXPECT_EQ(dlg.seen.back(), Text(QVIDS_DS_DIAL_SUCCESS));
+}
+
 TEST_F(DialDlg, FailedDialShowsTheErrorAndConnectDialsAgain) {
     CDataService& ds = CDataService::Instance();
     Command("port next busy");

@@ -10,9 +10,9 @@
 #include "framework/Messages.h"
 #include "netapi/ApiLoader.h"
 
-#include <devmgr/devmgr.h>
+#include <devmgr/testing.h>
 #include <gtest/gtest.h>
-#include <ras/ras.h>
+#include <ras/testing.h>
 
 #include <chrono>
 #include <filesystem>

@@ -199,4 +199,100 @@ TEST(HostApiCallsLocked, MinLockAllowsOnlyActivationUntilItHasRun) {
     lib.x.SRVUnRegisterObserver(&srv, 1);
 }
 
+TEST_F(HostApiCalls, ASecondCallerDuringASetUpComesAsAnIncomingCallOfItsOwn) {
+    uint32_t h = 0, err = 0;
+    ASSERT_TRUE(lib.x.CMDialOut("5550100", &h, &err));
+    EXPECT_EQ(lib.Command("call waiting 5550177"), "ERR no call to wait on");
+    const std::string reply = lib.Command("call second 5550177");
+    ASSERT_EQ(reply.rfind("OK ", 0), 0u) << reply;
+    const uint32_t h2 = static_cast<uint32_t>(std::stoul(reply.substr(3)));
+    lib.Settle();
+    auto events = cm.Take();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().id, RZ_CALL_EVENT_INCOM);
+    EXPECT_EQ(V(events.back().As<SCallEventIncomType>().hCall), h2);
+    // Ending the second leaves the first going.
+    ASSERT_TRUE(lib.x.CMEndCall(h2, &err));
+    lib.Settle();
+    EXPECT_EQ(V(cm.Take().back().As<SCallEventEndType>().hCall), h2);
+    EXPECT_EQ(lib.Command("call list"), "OK " + std::to_string(h) + ":dialing:5550100");
+    EXPECT_EQ(lib.Command("call second 5550177 x").rfind("OK", 0), 0u);
+}
+
+TEST_F(HostApiCalls, StepZeroSendsTheSetUpEventsInsideTheDialOut) {
+    ASSERT_EQ(lib.Command("call step 0"), "OK 0");
+    uint32_t h = 0, err = 0;
+    ASSERT_TRUE(lib.x.CMDialOut("5550100", &h, &err));
+    lib.Settle();   // no time passes
+    EXPECT_EQ(cm.Ids(), (std::vector<uint32_t>{RZ_CALL_EVENT_ORIG, RZ_CALL_EVENT_CALL_CONF}));
+}
+
+TEST_F(HostApiCalls, ACallUpOnTheDeviceIsAnnouncedByANotice) {
+    const std::string reply = lib.Command("call up 5550123 42");
+    ASSERT_EQ(reply.rfind("OK ", 0), 0u) << reply;
+    const uint32_t h = static_cast<uint32_t>(std::stoul(reply.substr(3)));
+    lib.Settle();
+    auto events = cm.Take();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].id, RZ_CALL_EVENT_NOTIFY);
+    EXPECT_EQ(events[0].As<uint32_t>(), h);
+    SCallInfoType info{};
+    uint32_t err = 0;
+    ASSERT_TRUE(lib.x.CMGetCallInfoEx(h, &info, &err));
+    EXPECT_EQ(V(info.Status), uint32_t(RZ_CALL_STATUS_TALKING));
+    EXPECT_EQ(V(info.Duration), 42u);
+    EXPECT_STREQ(info.Num, "5550123");
+    EXPECT_EQ(lib.Command("call notify 77"), "OK");
+    lib.Settle();
+    EXPECT_EQ(cm.Take().back().As<uint32_t>(), 77u);
+}
+
+TEST_F(HostApiCalls, TheNumberListsCanBeSetAndEmptied) {
+    EXPECT_EQ(lib.Command("call emergency"), "OK 112 911 110 119 120");
+    EXPECT_EQ(lib.Command("call emergency none"), "OK");
+    uint32_t count = 99, err = 0;
+    SEmergencyNumType list[RZ_EMERGENCY_MAX];
+    ASSERT_TRUE(lib.x.CMGetEmergencyCallList(&count, list, &err));
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(lib.Command("call emergency 999 08"), "OK 999 08");
+    ASSERT_TRUE(lib.x.CMGetEmergencyCallList(&count, list, &err));
+    EXPECT_EQ(count, 2u);
+    EXPECT_STREQ(list[1].szNumber, "08");
+    EXPECT_EQ(lib.Command("call emergency 12a").rfind("ERR", 0), 0u);
+    EXPECT_EQ(lib.Command("call otasp *22899 *228"), "OK *22899 *228");
+    SOtaspNumType otasp[RZ_OTASP_MAX];
+    ASSERT_TRUE(lib.x.PBGetOTASPNum(otasp, RZ_OTASP_MAX, &count, &err));
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(lib.Command("call otasp none"), "OK");
+    ASSERT_TRUE(lib.x.PBGetOTASPNum(otasp, RZ_OTASP_MAX, &count, &err));
+    EXPECT_EQ(count, 0u);
+}
+
+TEST_F(HostApiCalls, ScriptedFailuresReachEveryCallExport) {
+    uint32_t h = 0, err = 0;
+    ASSERT_TRUE(lib.x.VMIncomingCall("5550199", 0, &h));
+    lib.Settle();
+    ASSERT_EQ(lib.Command("fail CMAnswer 1 10000"), "OK");
+    EXPECT_FALSE(lib.x.CMAnswer(h, &err));
+    EXPECT_EQ(err, 10000u);
+    ASSERT_TRUE(lib.x.CMAnswer(h, &err));
+    ASSERT_EQ(lib.Command("fail CMEndCall 1 10000"), "OK");
+    EXPECT_FALSE(lib.x.CMEndCall(h, &err));
+    EXPECT_EQ(lib.Command("call list"), "OK " + std::to_string(h) + ":talking:5550199");
+    ASSERT_TRUE(lib.x.CMEndCall(h, &err));
+}
+
+TEST_F(HostApiCalls, CardLossEndsACallWithoutAnEndEvent) {
+    uint32_t h = 0, err = 0;
+    ASSERT_TRUE(lib.x.VMIncomingCall("5550199", 0, &h));
+    lib.Settle();
+    ASSERT_TRUE(lib.x.CMAnswer(h, &err));
+    lib.Settle();
+    cm.Take();
+    ASSERT_EQ(lib.Command("device remove"), "OK");
+    lib.Settle();
+    EXPECT_TRUE(cm.Take().empty());
+    EXPECT_FALSE(lib.x.CMEndCall(h, &err));
+}
+
 }  // namespace

@@ -367,8 +367,10 @@ TEST_F(CommandsTest, BrowserAndSupportOpenTheConfiguredAddresses)
     EXPECT_EQ(uit::LastShellOpen(), CString(_T("http://www.example.com/kestro/support")));
 }
 
-BOOL NoProgramOpensIt(const CString&)
+CString g_offered;   // the last address handed to the desktop
+BOOL NoProgramOpensIt(const CString& url)
 {
+    g_offered = url;
     return FALSE;
 }
 
@@ -381,13 +383,20 @@ TEST_F(CommandsTest, AnAddressNothingOpensShowsTheSystemsReason)
     FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_NO_ASSOCIATION, 0, reason, 256, nullptr);
     CString why(reason);
     why.TrimRight();
-    for (UINT id : {static_cast<UINT>(CButtonToolbar::ID_BROWSER), static_cast<UINT>(CMainFramDlg::ID_HELP_SUPPORT)}) {
+    const struct {
+        UINT id;
+        LPCTSTR address;
+    } commands[] = {{CButtonToolbar::ID_BROWSER, _T("http://www.example.com/")},
+                    {CMainFramDlg::ID_HELP_SUPPORT, _T("http://www.example.com/kestro/support")}};
+    for (const auto& c : commands) {
         uit::ClearMessageBoxes();
+        g_offered.Empty();
         uit::ExpectMessageBox(IDOK, why);
-        Command(w, id);
+        Command(w, c.id);
+        EXPECT_EQ(g_offered, CString(c.address));
         const auto boxes = uit::MessageBoxes();
-        ASSERT_EQ(boxes.size(), 1u) << id;
-        EXPECT_NE(boxes[0].text.Find(uit::LastShellOpen()), -1) << "the box names the address";
+        ASSERT_EQ(boxes.size(), 1u) << c.id;
+        EXPECT_NE(boxes[0].text.Find(c.address), -1) << "the box names the address";
         EXPECT_TRUE(boxes[0].type & MB_ICONERROR);
     }
     SetUrlOpenProc(nullptr);
@@ -399,8 +408,11 @@ TEST_F(CommandsTest, HelpThatCannotBeOpenedSaysWhy)
     ASSERT_NE(w, nullptr);
     const fs::path help = fs::path(CSysInfo::GetAppDir().Utf8()) / "Help.chm";
     fs::remove(help);
+    // F1, as the menu item says.
+    w->SetFocus();
     uit::ExpectMessageBox(IDOK, ResText(QVIDS_SHELLERROR2));
-    Command(w, ID_HELP);
+    uit::PressKey(VK_F1);
+    EXPECT_EQ(uit::PendingMessageBoxes(), 0);
     // There but nothing on the desktop opens it.
     { std::ofstream(help) << "help"; }
     SetUrlOpenProc(&NoProgramOpensIt);

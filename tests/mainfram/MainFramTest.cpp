@@ -262,6 +262,16 @@ protected:
     {
         return uit::PumpUntil([w] { return w->GetSMSDlg().GetLastCardMsg() == WM_NETLOGON; }, 5000);
     }
+    // Through the toolbar's button: the connect dialog runs modally inside the command and
+    // closes itself once connected.
+    bool ConnectFromToolbar(CMainFramDlg* w)
+    {
+        CButtonToolbar& bar = w->GetToolbar();
+        if (!WaitInService(w) || !uit::PumpUntil([&] { return bar.IsConnectEnabled(); }))
+            return false;
+        uit::Click(bar.GetButton(CButtonToolbar::ID_CONNECT)->GetSafeHwnd());
+        return uit::PumpUntil([w] { return w->IsConnected(); }, 15000);
+    }
 
     std::unique_ptr<TestApp> app;
 };
@@ -620,12 +630,22 @@ TEST_F(MainFramTest, TheShownPagesToolbarButtonAgainGoesBackToTheCompactView)
     CMainFramDlg* w = Start("compact-again");
     ASSERT_NE(w, nullptr);
     HWND sms = w->GetToolbar().GetButton(CButtonToolbar::ID_PAGE_SMS)->GetSafeHwnd();
-    CRect client;
+    CRect client, compact, full;
+    w->MoveWindow(20, 300, CMainFramDlg::kClientWidth, 100, TRUE);
+    w->SendMessage(WM_MAIN_RELAYOUT, 0, 0);
+    w->GetWindowRect(&compact);
 
     uit::Click(sms);
     uit::Pump(50);
     ASSERT_TRUE(w->IsFullView());
     ASSERT_EQ(w->GetCurModuleId(), static_cast<int>(MODULE_SMS));
+    // Where a maximised window of the full size stands: centred in the work area, or at (0, 0).
+    w->GetWindowRect(&full);
+    RECT work{};
+    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    const bool fits = work.right - work.left > full.Width() && work.bottom - work.top > full.Height();
+    EXPECT_EQ(full.left, fits ? work.left + (work.right - work.left - full.Width()) / 2 : 0);
+    EXPECT_EQ(full.top, fits ? work.top + (work.bottom - work.top - full.Height()) / 2 : 0);
 
     // The window manager has no maximise box for a window of fixed size: the pressed button is
     // the way back.
@@ -637,6 +657,9 @@ TEST_F(MainFramTest, TheShownPagesToolbarButtonAgainGoesBackToTheCompactView)
     EXPECT_TRUE(w->GetPromptDlg().IsWindowVisible());
     EXPECT_FALSE(w->GetSMSDlg().IsWindowVisible());
     EXPECT_EQ(w->GetToolbar().GetHighlighted(), static_cast<int>(CButtonToolbar::HIGHLIGHT_NONE));
+    CRect back;
+    w->GetWindowRect(&back);
+    EXPECT_EQ(back, compact);
 
     // And once more to the full view of the same page.
     uit::Click(sms);
@@ -861,12 +884,8 @@ TEST_F(MainFramTest, ToolbarConnectsAndDisconnectsThroughTheDataService)
 {
     CMainFramDlg* w = Start("connect");
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(WaitInService(w));
+    ASSERT_TRUE(ConnectFromToolbar(w));
     CButtonToolbar& bar = w->GetToolbar();
-    ASSERT_TRUE(uit::PumpUntil([&] { return bar.IsConnectEnabled(); }));
-    // The connect dialog runs modally inside the command and closes itself once connected.
-    uit::Click(bar.GetButton(CButtonToolbar::ID_CONNECT)->GetSafeHwnd());
-    ASSERT_TRUE(uit::PumpUntil([w] { return w->IsConnected(); }, 15000));
     EXPECT_EQ(w->GetDataState(), static_cast<DWORD>(RASOP_Connected));
     EXPECT_TRUE(uit::PumpUntil([&] { return bar.IsConnectEnabled(); }));
     EXPECT_EQ(bar.GetButton(CButtonToolbar::ID_CONNECT)->GetSkinId(), CString(QVIDB_TOOLBAR_DISCONN));
@@ -875,6 +894,23 @@ TEST_F(MainFramTest, ToolbarConnectsAndDisconnectsThroughTheDataService)
     ASSERT_TRUE(uit::PumpUntil([w] { return !w->IsConnected(); }, 15000));
     EXPECT_EQ(w->GetDataState(), static_cast<DWORD>(RASOP_Disconnected));
     EXPECT_EQ(bar.GetButton(CButtonToolbar::ID_CONNECT)->GetSkinId(), CString(QVIDB_TOOLBAR_CONN));
+    EXPECT_EQ(uit::MessageBoxes().size(), 0u);
+}
+
+// The link ends at the device (the network is lost): the window follows it as from a hang-up.
+TEST_F(MainFramTest, ADataSessionEndedAtTheDeviceShowsDisconnected)
+{
+    CMainFramDlg* w = Start("link-lost");
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(ConnectFromToolbar(w));
+    CButtonToolbar& bar = w->GetToolbar();
+    ASSERT_TRUE(VM("signal lost"));
+    ASSERT_TRUE(uit::PumpUntil([w] { return !w->IsConnected(); }, 15000));
+    EXPECT_EQ(w->GetDataState(), static_cast<DWORD>(RASOP_Disconnected));
+    EXPECT_EQ(bar.GetButton(CButtonToolbar::ID_CONNECT)->GetSkinId(), CString(QVIDB_TOOLBAR_CONN));
+    DSCurTraffic t{};
+    CDataService::Instance().GetCurTraffic(&t);
+    EXPECT_EQ(t.dwConnectedSeconds, 0u);
     EXPECT_EQ(uit::MessageBoxes().size(), 0u);
 }
 

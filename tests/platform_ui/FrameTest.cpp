@@ -1,5 +1,5 @@
-// What the window manager learns of a top-level window's frame, and how its own minimise,
-// maximise and restore reach the program. The offscreen platform stands in for the window
+// What the window manager learns of a top-level window's frame, how its own minimise,
+// maximise and restore reach the program, and F1. The offscreen platform stands in for the window
 // manager: a state set on the platform window comes back as the desktop's own change.
 #include <QApplication>
 #include <QWidget>
@@ -68,6 +68,27 @@ TEST_F(FrameTest, WithoutASizingBorderTheDesktopGetsAFixedSizeAndNoMaximiseBox) 
     }
 }
 
+// A dialog's caption with only its close box: the desktop adds no minimise or maximise box.
+TEST_F(FrameTest, TheFrameCarriesOnlyTheBoxesTheStyleAsksFor) {
+    struct Case {
+        const wchar_t* title;
+        DWORD style;
+        bool minimise, maximise;
+    } cases[] = {
+        {L"dialog frame", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, false, false},
+        {L"minimisable frame", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE, true, false},
+        {L"sizable frame with boxes", WS_OVERLAPPEDWINDOW | WS_VISIBLE, true, true},
+    };
+    for (const Case& c : cases) {
+        MakeTitled(c.title, c.style);
+        QWidget* frame = FrameTitled(QString::fromWCharArray(c.title));
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(bool(frame->windowFlags() & Qt::WindowMinimizeButtonHint), c.minimise) << CString(c.title).Utf8();
+        EXPECT_EQ(bool(frame->windowFlags() & Qt::WindowMaximizeButtonHint), c.maximise) << CString(c.title).Utf8();
+        EXPECT_TRUE(frame->windowFlags() & Qt::WindowCloseButtonHint) << CString(c.title).Utf8();
+    }
+}
+
 TEST_F(FrameTest, TheDesktopsMinimiseMaximiseAndRestoreReachTheProgramAsSystemCommands) {
     HWND h = MakeTitled(L"desktop states", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_VISIBLE);
     QWidget* frame = FrameTitled(QStringLiteral("desktop states"));
@@ -110,4 +131,30 @@ TEST_F(FrameTest, TheDesktopsMinimiseMaximiseAndRestoreReachTheProgramAsSystemCo
     ui::testing::Pump(50);
     EXPECT_TRUE(g_commands.empty());
     SetWindowLongPtr(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_previous));
+}
+
+namespace {
+int g_helpCommands = 0;
+WNDPROC g_helpPrevious = nullptr;
+LRESULT CALLBACK HelpCommandProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_COMMAND && LOWORD(wp) == ID_HELP) {
+        ++g_helpCommands;
+        return 0;
+    }
+    return CallWindowProc(g_helpPrevious, h, msg, wp, lp);
+}
+}  // namespace
+
+TEST_F(FrameTest, F1InAChildAsksTheTopLevelWindowForHelp) {
+    HWND top = MakeTitled(L"help frame", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE);
+    HWND edit = CreateWindowEx(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20, top, (HMENU)101, nullptr, nullptr);
+    g_helpCommands = 0;
+    g_helpPrevious = reinterpret_cast<WNDPROC>(SetWindowLongPtr(top, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HelpCommandProc)));
+    SetFocus(edit);
+    ui::testing::PressKey(VK_F1);
+    EXPECT_EQ(g_helpCommands, 1);
+    // Shift+F1 is not the plain Help.
+    ui::testing::PressKey(VK_F1, false, true);
+    EXPECT_EQ(g_helpCommands, 1);
+    SetWindowLongPtr(top, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_helpPrevious));
 }

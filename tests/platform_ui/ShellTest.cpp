@@ -73,6 +73,33 @@ TEST_F(ShellTest, TrayAvailabilityIsTheDesktopsUnlessReplaced) {
     EXPECT_EQ(IsTrayAvailable(), desktop);
 }
 
+TEST_F(ShellTest, AnIconAddedWithoutATrayIsShownOnceOneAppears) {
+    static bool tray = false;
+    tray = false;
+    SetTrayAvailableProc([]() -> BOOL { return tray; });
+    HWND w = MakeWindow();
+    NOTIFYICONDATA nid{};
+    nid.cbSize = sizeof nid;
+    nid.hWnd = w;
+    nid.uFlags = NIF_ICON | NIF_TIP;
+    nid.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
+    wcscpy(nid.szTip, L"Waiting");
+    ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &nid));
+    Pump(20);
+    TRAYICONSTATE s;
+    ASSERT_TRUE(GetTrayIconState(w, 0, &s));
+    EXPECT_FALSE(s.shown);
+    // A panel starts: asking for the tray, as the program does before it hides a window to
+    // it, shows the icon first.
+    tray = true;
+    EXPECT_TRUE(IsTrayAvailable());
+    ASSERT_TRUE(GetTrayIconState(w, 0, &s));
+    EXPECT_TRUE(s.shown);
+    EXPECT_EQ(s.tip, CString(L"Waiting"));
+    EXPECT_TRUE(Shell_NotifyIcon(NIM_DELETE, &nid));
+    SetTrayAvailableProc(nullptr);
+}
+
 TEST_F(ShellTest, TrayIconStateIsKeptWithoutATray) {
     HWND w = MakeWindow();
     NOTIFYICONDATA nid{};

@@ -131,6 +131,20 @@ TEST_F(NetFlux, ShowsTheCountersAndResetsThem) {
     EXPECT_TRUE(CCRCIniFile(CString::FromUtf8((s_dir / "DataCardInfo.ini").string())).IsValid());
 }
 
+TEST_F(NetFlux, BeforeTheFirstResetTheResetTimeReadsADash) {
+    CIniData ini;
+    ASSERT_TRUE(ini.Init(_T("DataCardInfo.ini")));
+    ASSERT_TRUE(ini.SetKeyValue(_T("MainSet"), REG_NETFLUX_CLEAR, _T("")));   // empty counts as never
+    ProbeFluxDlg dlg;
+    dlg.step = [&](ProbeFluxDlg& d) {
+        if (d.Item(CNetFluxDlg::IDC_LAST_SENT).IsEmpty())
+            return false;
+        EXPECT_EQ(d.Item(CNetFluxDlg::IDC_RESET_TIME), CString(_T("-")));
+        return true;
+    };
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+}
+
 TEST_F(NetFlux, AFailingReadLeavesTheValuesEmpty) {
     const uint32_t reads = CallCount("DSGetDataCounter");
     Command("fail DSGetDataCounter 1");

@@ -11,8 +11,8 @@
 #include "netapi/ApiLoader.h"
 #include "util/CRCIniFile.h"
 
-#include <devmgr/devmgr.h>
-#include <ras/ras.h>
+#include <devmgr/testing.h>
+#include <ras/testing.h>
 
 #include <chrono>
 #include <cstdlib>

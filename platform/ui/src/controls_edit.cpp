@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -628,8 +629,19 @@ struct IpCtl : Control {
     void layout(WndData* w) override {
         QSize s = w->clientSize();
         int cw = s.width() / 4;
+        // Three digits must fit a narrow field: a smaller face where they would not.
+        QFont font = windowFont(w->hwnd);
+        int room = cw - 5 - 4;   // the line edit keeps two pixels each side
+        for (int n = 0; n < 8 && QFontMetrics(font).horizontalAdvance(QStringLiteral("255")) > room; ++n) {
+            if (font.pixelSize() > 7) font.setPixelSize(font.pixelSize() - 1);
+            else if (font.pixelSize() < 0 && font.pointSizeF() > 5.5) font.setPointSizeF(font.pointSizeF() - 0.5);
+            else break;
+        }
         for (int i = 0; i < 4; ++i)
-            if (f[i]) f[i]->setGeometry(i * cw + 2, 2, cw - 6, std::max(0, s.height() - 4));
+            if (f[i]) {
+                f[i]->setFont(font);
+                f[i]->setGeometry(i * cw + 2, 2, cw - 5, std::max(0, s.height() - 4));
+            }
     }
     void enabledChanged(WndData* w) override { for (auto& x : f) if (x) x->setEnabled(w->enabled); }
     // The window's focus goes to the current field.
@@ -818,6 +830,20 @@ LRESULT CALLBACK ipProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PASTE:
         onGuiSync([&] { c->paste(h, QGuiApplication::clipboard()->text()); });
         return 0;
+    case WM_LBUTTONDOWN: {
+        // A click between the fields, on a dot, puts the caret into the field nearest to it.
+        int x = (short)LOWORD(lp);
+        if (!IsWindowEnabled(h)) return 0;
+        onGuiSync([&] {
+            auto w = wnd(h);
+            int cw = w ? std::max(1, w->clientSize().width() / 4) : 1;
+            int i = std::max(0, std::min(3, x / cw));
+            if (c->f[i] && QApplication::focusWidget() == c->f[i]) return;
+            c->focusField(h, i, true);
+        });
+        if (::GetFocus() != h) ::SetFocus(h);
+        return 0;
+    }
     case WM_CHAR: {
         wchar_t ch = (wchar_t)wp;
         onGuiSync([&] {

@@ -9,12 +9,14 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
 #include <atomic>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 #include "desktop_user.h"
 #include "wnd_impl.h"
@@ -333,6 +335,14 @@ HANDLE SetClipboardData(UINT f, HANDLE mem) {
 
 // ---- notification-area icon ----
 namespace {
+std::atomic<TRAYAVAILABLEPROC> g_trayAvailable{nullptr};
+
+// The desktop's answer, or the one that replaces it.
+bool trayAvailableNow() {
+    if (TRAYAVAILABLEPROC fn = g_trayAvailable) return fn();
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 struct Tray {
     TRAYICONSTATE st;
     QSystemTrayIcon* icon = nullptr;
@@ -342,13 +352,51 @@ std::map<std::pair<HWND, UINT>, Tray>& trays() {
     static auto* m = new std::map<std::pair<HWND, UINT>, Tray>();
     return *m;
 }
+void applyTray(std::pair<HWND, UINT> key);
+
+// Icons added while the desktop had no tray are shown once one appears (a panel started
+// after the program): without this the window would hide to a tray that never shows it.
+// User-interface thread.
+void showWaitingTrays() {
+    if (!trayAvailableNow()) return;
+    std::vector<std::pair<HWND, UINT>> waiting;
+    {
+        std::lock_guard<std::mutex> g(g_trayMu);
+        for (auto& [key, t] : trays())
+            if (!t.st.shown) waiting.push_back(key);
+    }
+    for (auto& key : waiting) applyTray(key);
+}
+
+// Looks for a tray now and then while an icon waits for one. User-interface thread.
+void watchForTray() {
+    static QTimer* timer = nullptr;
+    if (!timer) {
+        timer = new QTimer();
+        timer->setInterval(2000);
+        QObject::connect(timer, &QTimer::timeout, [] {
+            showWaitingTrays();
+            std::lock_guard<std::mutex> g(g_trayMu);
+            bool waits = false;
+            for (auto& entry : trays()) waits = waits || !entry.second.st.shown;
+            if (!waits) timer->stop();
+        });
+    }
+    if (!timer->isActive()) timer->start();
+}
+
 void applyTray(std::pair<HWND, UINT> key) {
     runOnGui([key] {
-        std::lock_guard<std::mutex> g(g_trayMu);
+        std::unique_lock<std::mutex> g(g_trayMu);
         auto it = trays().find(key);
         if (it == trays().end()) return;
         Tray& t = it->second;
-        if (!QSystemTrayIcon::isSystemTrayAvailable()) { t.st.shown = FALSE; return; }
+        if (!trayAvailableNow()) {
+            t.st.shown = FALSE;
+            g.unlock();
+            watchForTray();
+            return;
+        }
         if (!t.icon) {
             t.icon = new QSystemTrayIcon();
             QObject::connect(t.icon, &QSystemTrayIcon::activated, t.icon, [key](QSystemTrayIcon::ActivationReason r) {
@@ -414,17 +462,16 @@ BOOL Shell_NotifyIcon(DWORD msg, PNOTIFYICONDATA d) {
     }
 }
 
-namespace {
-std::atomic<TRAYAVAILABLEPROC> g_trayAvailable{nullptr};
-}  // namespace
-
 void SetTrayAvailableProc(TRAYAVAILABLEPROC fn) { g_trayAvailable = fn; }
 
 BOOL IsTrayAvailable() {
-    if (TRAYAVAILABLEPROC fn = g_trayAvailable) return fn();
-    if (!guiReady()) return FALSE;
+    if (!guiReady()) return g_trayAvailable.load() ? g_trayAvailable.load()() : FALSE;
     bool available = false;
-    runOnGuiWait([&] { available = QSystemTrayIcon::isSystemTrayAvailable(); });
+    runOnGuiWait([&] {
+        available = trayAvailableNow();
+        // Before the window hides to it, the tray shows what waited for it.
+        if (available) showWaitingTrays();
+    });
     return available;
 }
 

@@ -130,6 +130,7 @@ LRESULT notifyParentNM(HWND ctl, UINT code, NMHDR* hdr);   // WM_NOTIFY to the p
 // PreTranslateMessage of the application and the windows, then dispatch.
 bool preTranslate(MSG* m);
 void deliverInput(MSG m);
+void dispatchInput(MSG m);   // on the window's thread: PreTranslateMessage, then dispatch
 UINT vkFromQt(int key, Qt::KeyboardModifiers mods);
 int qtKeyFromVk(UINT vk);
 void setKeyDown(UINT vk, bool down);
