@@ -11,9 +11,25 @@
 #include "mainfram/MainFramDlg.h"
 #include "util/WriteLog.h"
 
+#include <cstdio>
+
 #define APPLOG(level, text) WriteLog(LOG_MOD_GENERAL, level, CString(text), __FILE__, __LINE__)
 
 namespace {
+
+void LogUiLine(const CString& line)
+{
+    APPLOG(LOG_WARN, line);
+}
+
+// A start that ends before any window can say why leaves a log record and a line on standard
+// error, so that the user running it from a terminal learns which file is at fault.
+void ReportStartFailure(const CString& why)
+{
+    WriteLog(LOG_MOD_GENERAL, LOG_ERROR, why, __FILE__, __LINE__);
+    std::fputs(("nKDM: " + why.Utf8() + "\n").c_str(), stderr);
+    std::fflush(stderr);
+}
 
 // The one user text that is not a resource text: without the configuration file there may
 // be no resources either.
@@ -70,6 +86,8 @@ BOOL CKesTroRZ300App::HandOverToRunningInstance(const CString& name)
 BOOL CKesTroRZ300App::InitInstance()
 {
     ProbeDebugView(FALSE);
+    // What the window layer refuses or cannot do (addresses, files) goes into the program's log.
+    SetUiLogProc(&LogUiLine);
     APPLOG(LOG_TRACE, L"Start nKDM ...");
     RegisterMainFramResources();
 
@@ -86,6 +104,7 @@ BOOL CKesTroRZ300App::InitInstance()
     Enable3dControls();
 
     if (CResMgr::Instance()->Init() != CResMgr::kInitOk) {
+        ReportStartFailure(_T("cannot start: ") + CResMgr::Instance()->GetInitFailure());
         m_startResult = START_RESOURCES_FAILED;
         return FALSE;
     }
@@ -101,8 +120,8 @@ BOOL CKesTroRZ300App::InitInstance()
         return FALSE;
     }
     if (!PathFileExists(GetProgramFilePath(_T("SysConfig.dat")))) {
+        ReportStartFailure(_T("cannot start: \"SysConfig.dat\" is missing"));
         AppBox(nullptr, kNoSysConfigText, m_pszAppName ? m_pszAppName : _T(""), MB_OK);
-        APPLOG(LOG_ERROR, L"not find \"SysConfig.dat\"");
         m_startResult = START_NO_SYSCONFIG;
         return FALSE;
     }

@@ -1,6 +1,10 @@
 // Two threads hand messages to each other through the platform queues and,
-// for comparison, through a mutex + condition_variable mailbox. Prints the
-// ratio platform / plain for latency (ping-pong) and throughput (batches).
+// for comparison, through a mutex + deque + condition_variable mailbox. Prints
+// the ratio platform / plain for latency (ping-pong) and throughput (batches)
+// as the ratio of the medians of repetitions run interleaved in random order
+// (by default 15; Google Benchmark's arguments override it).
+#include "../BenchArgs.h"
+
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
@@ -11,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <win/win.h>
 
@@ -146,19 +151,19 @@ void BM_PlainThroughput(benchmark::State& st) {
     st.SetItemsProcessed(st.iterations() * kBatch);
 }
 
-BENCHMARK(BM_PlatformLatency)->UseRealTime();
-BENCHMARK(BM_PlainLatency)->UseRealTime();
-BENCHMARK(BM_PlatformThroughput)->UseRealTime();
-BENCHMARK(BM_PlainThroughput)->UseRealTime();
+BENCHMARK(BM_PlatformLatency)->UseRealTime()->MinTime(0.2);
+BENCHMARK(BM_PlainLatency)->UseRealTime()->MinTime(0.2);
+BENCHMARK(BM_PlatformThroughput)->UseRealTime()->MinTime(0.2);
+BENCHMARK(BM_PlainThroughput)->UseRealTime()->MinTime(0.2);
 
-// Keeps each benchmark's real time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Keeps each benchmark's median real time per iteration for the ratios.
+class MedianReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> perIteration;
+    std::map<std::string, double> median;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (auto& r : runs)
-            if (r.iterations > 0 && r.run_type == Run::RT_Iteration)
-                perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                median[r.run_name.function_name] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -166,17 +171,18 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter rep;
+    BenchArgs args(argc, argv, 15);
+    benchmark::Initialize(args.Argc(), args.Argv());
+    MedianReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     auto ratio = [&](const char* a, const char* b, const char* what) {
-        auto pa = rep.perIteration.find(a), pb = rep.perIteration.find(b);
-        if (pa == rep.perIteration.end() || pb == rep.perIteration.end() || pb->second <= 0) return;
-        printf("%s: platform queue / condition_variable = %.2f (time per hand-off, lower is better)\n", what,
+        auto pa = rep.median.find(a), pb = rep.median.find(b);
+        if (pa == rep.median.end() || pb == rep.median.end() || pb->second <= 0) return;
+        printf("%s: platform queue / mutex+deque+condition_variable = %.2f (medians; goal at most 1.5)\n", what,
                pa->second / pb->second);
     };
-    ratio("BM_PlatformLatency/real_time", "BM_PlainLatency/real_time", "post-to-dispatch latency");
-    ratio("BM_PlatformThroughput/real_time", "BM_PlainThroughput/real_time", "throughput (1000-message batches)");
+    ratio("BM_PlatformLatency", "BM_PlainLatency", "post-to-dispatch latency (one ping-pong)");
+    ratio("BM_PlatformThroughput", "BM_PlainThroughput", "throughput (1000-message batches)");
     benchmark::Shutdown();
     return 0;
 }

@@ -42,6 +42,8 @@ const char* kHelp =
     "|vmtext <count>|type <n>] [read] [time none|<y-m-d> <h:m:s>] [priority <n>] [privacy <n>] <number> <text>"
     " | sms flood <n> [sim|nv] [number] | sms result <code>|cause <n>|never|late <ms> [code]"
     " | sms store sim|nv [capacity <n>|notready|ready] | sms config [set report|class|privacy|validity|sc <v>]"
+    " | pb sim|nv list|empty|fill <n> [name]|add <number> <name>|capacity <n>|namemax <n>|numbermax <n>"
+    "|notready|ready|fail <n> [code] | pb otasp [number...]"
     " | call in|waiting|second <number> [withheld|unavailable] | call up <number> [seconds]"
     " | call answer|hangup|busy|noanswer|notify [handle] | call display <count> <text>"
     " | call emergency|otasp [<numbers...>|none] | call step [<ms>] | call list | data up|down|dormant"

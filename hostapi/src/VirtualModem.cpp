@@ -184,6 +184,8 @@ std::string VirtualModem::Command(const std::vector<std::string>& w) {
         }
     } else if (cmd == "sms") {
         return SmsCommand(w);
+    } else if (cmd == "pb") {
+        return PbCommand(w);
     } else if (cmd == "call") {
         return CallCommand(w);
     } else if (cmd == "data") {

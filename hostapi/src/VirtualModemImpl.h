@@ -68,6 +68,8 @@ struct PbStore {
     uint32_t base = 0;
     uint32_t nameMax = 0;
     uint32_t numberMax = 0;
+    bool notReady = false;  // held back by a control command
+    uint32_t failCount = 0, failCode = 0;
 };
 
 enum class CallState { Dialing, Alerting, Talking, Incoming, Waiting };
@@ -220,6 +222,8 @@ private:
     uint32_t SmsStoreCheck(uint8_t store);
     uint32_t SmsAt(uint32_t index, SmsStore*& st);
     uint32_t PbStoreCheck(uint8_t store);
+    bool PbStoreReady(uint8_t store) const { return StoreReady(store) && !m_pb[store].notReady; }
+    std::string PbCommand(const std::vector<std::string>& w);
     static uint32_t PbValidate(const PbStore& st, const SPbItemType& item);
     template <class Store>
     static uint32_t FreeSlot(const Store& st) {

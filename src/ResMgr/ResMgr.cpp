@@ -37,17 +37,27 @@ void CResMgr::ReleaseImages()
     m_images.clear();
 }
 
+UINT CResMgr::FailInit(UINT result, const CString& why)
+{
+    m_strInitFailure = why;
+    WriteLog(LOG_MOD_GENERAL, LOG_ERROR, why, __FILE__, __LINE__, static_cast<long>(result));
+    return result;
+}
+
 UINT CResMgr::Init()
 {
-    if (!m_textFile.IsValid() || !m_imageFile.IsValid() || !m_productFile.IsValid())
-        return kInitGuardFailed;
+    m_strInitFailure.Empty();
+    for (const CCRCIniFile* file : {&m_textFile, &m_imageFile, &m_productFile}) {
+        if (!file->IsValid())
+            return FailInit(kInitGuardFailed, file->GetCheckFailure());
+    }
     {
         CCRCIniFile cardInfo(AppFile(_T("DataCardInfo.ini")));
         if (!cardInfo.IsValid())
-            return kInitGuardFailed;
+            return FailInit(kInitGuardFailed, cardInfo.GetCheckFailure());
         CCRCIniFile sysConfig(AppFile(_T("SysConfig.dat")));
         if (!sysConfig.IsValid())
-            return kInitGuardFailed;
+            return FailInit(kInitGuardFailed, sysConfig.GetCheckFailure());
 
         CString version;
         sysConfig.GetString(version, QVIDS_PRODUCT_VERSION, _T("VALUE"), _T(""));
@@ -57,7 +67,7 @@ UINT CResMgr::Init()
         m_texts[QVIDS_LANGUAGE] = language;
     }
     if (!LoadBitmaps())
-        return kInitImageMissing;
+        return FailInit(kInitImageMissing, m_strInitFailure);
     return kInitOk;
 }
 
@@ -72,6 +82,7 @@ BOOL CResMgr::LoadBitmaps()
         if (!CSysInfo::IsFileExist(path)) {
             CString msg = path + _T(" - file does not exist.");
             WriteLog(0, 0, &msg, __FILE__, __LINE__);
+            m_strInitFailure = _T("\"") + path + _T("\", named by \"sysresd.dat\" for ") + name + _T(", is missing");
             return FALSE;
         }
         CString kind = path;

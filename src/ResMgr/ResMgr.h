@@ -32,6 +32,8 @@ public:
     virtual ~CResMgr();
 
     UINT Init();
+    // What the last Init found wrong, naming the file and the check ("" after success).
+    const CString& GetInitFailure() const { return m_strInitFailure; }
 
     // Texts
     CString& GetString(CString& out, LPCTSTR id);
@@ -63,12 +65,15 @@ public:
 private:
     CResMgr();
 
+    CString m_strInitFailure;
+
     struct Image {
         HANDLE handle;
         UINT type;
     };
 
     BOOL LoadBitmaps();
+    UINT FailInit(UINT result, const CString& why);
     void SetSubMenuTexts(CMenu* menu, const CString& parentKey, UINT menuId);
     CString& GetStringChain(CString& out, LPCTSTR id, std::vector<CString>& chain);
     CString& ResolveChain(CString& out, const CString& value, const CString& format, std::vector<CString>& chain);

@@ -7,43 +7,17 @@
 #include "util/UTStringA.h"
 #include "util/WriteLog.h"
 
+#include <shell/runkey.h>
+
 #include <cstdlib>
 #include <cwchar>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
-
-namespace fs = std::filesystem;
 
 namespace {
 
 constexpr LPCTSTR kPasswordKey = _T("Password");
 constexpr LPCTSTR kDataCardInfo = _T("DataCardInfo.ini");
 
-// A value written into a desktop entry's Exec line: quoted, with the characters that the
-// entry format and the quoting give a meaning escaped. FALSE for texts that cannot stand there.
-bool QuoteExec(const CString& path, std::string& out)
-{
-    std::string quoted = "\"";
-    for (const char c : path.Utf8()) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            return false;
-        if (c == '"' || c == '`' || c == '$')
-            quoted += '\\';
-        if (c == '\\') {
-            quoted += "\\\\\\\\";
-            continue;
-        }
-        if (c == '%') {
-            quoted += "%%";
-            continue;
-        }
-        quoted += c;
-    }
-    quoted += '"';
-    out = quoted;
-    return true;
-}
+constexpr LPCTSTR kRunKey = _T("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
 
 }  // namespace
 
@@ -202,54 +176,26 @@ BOOL CDSDialProfile::GetAllModemName()
 
 CString CDSDialProfile::GetAutoRunPath()
 {
-    CString base;
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && *xdg == '/') {
-        base = CString::FromUtf8(xdg);
-    } else {
-        const char* home = std::getenv("HOME");
-        base = CString::FromUtf8(home != nullptr ? home : "") + _T("/.config");
-    }
-    return base + _T("/autostart/") + kAutoRunName + _T(".desktop");
+    return RegRunValuePath(kAutoRunName);
 }
 
 BOOL CDSDialProfile::AddExeToAutoRun()
 {
-    const CString path = GetAutoRunPath();
-    const fs::path file(path.Utf8());
-    std::error_code ec;
-    if (!fs::is_directory(file.parent_path(), ec)) {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
         WriteLog(LOG_MOD_DIAL, LOG_ERROR, CString(_T("Call RegOpenKeyEx() Failed")), __FILE__, __LINE__);
-        fs::create_directories(file.parent_path(), ec);
-        if (ec) {
+        DWORD disposition = 0;
+        if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, kRunKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                           &key, &disposition) != ERROR_SUCCESS) {
             WriteLog(LOG_MOD_DIAL, LOG_ERROR, CString(_T("Creating Autorun Path Failed")), __FILE__, __LINE__);
             return FALSE;
         }
     }
-    std::string exec;
-    if (!QuoteExec(CSysInfo::GetAppDir() + GetExecutableName(), exec)) {
-        WriteLog(LOG_MOD_DIAL, LOG_ERROR, CString(_T("Write register for AutoRun Faild.")), __FILE__, __LINE__);
-        return FALSE;
-    }
-    const fs::path temp = file.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        out << "[Desktop Entry]\n"
-            << "Type=Application\n"
-            << "Name=" << CString(kAutoRunName).Utf8() << '\n'
-            << "Exec=" << exec << '\n'
-            << "Terminal=false\n"
-            << "X-GNOME-Autostart-enabled=true\n";
-        out.flush();
-        if (!out) {
-            fs::remove(temp, ec);
-            WriteLog(LOG_MOD_DIAL, LOG_ERROR, CString(_T("Write register for AutoRun Faild.")), __FILE__, __LINE__);
-            return FALSE;
-        }
-    }
-    fs::rename(temp, file, ec);
-    if (ec) {
-        fs::remove(temp, ec);
+    const CString value = _T("\"") + CSysInfo::GetAppDir() + GetExecutableName() + _T("\"");
+    const DWORD size = static_cast<DWORD>((value.GetLength() + 1) * sizeof(TCHAR));
+    const LONG err = RegSetValueEx(key, kAutoRunName, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.GetString()), size);
+    RegCloseKey(key);
+    if (err != ERROR_SUCCESS) {
         WriteLog(LOG_MOD_DIAL, LOG_ERROR, CString(_T("Write register for AutoRun Faild.")), __FILE__, __LINE__);
         return FALSE;
     }
@@ -258,14 +204,14 @@ BOOL CDSDialProfile::AddExeToAutoRun()
 
 BOOL CDSDialProfile::DeleteExeFromAutoRun()
 {
-    const fs::path file(GetAutoRunPath().Utf8());
-    std::error_code ec;
-    if (!fs::exists(file.parent_path(), ec)) {
-        // No autostart folder: nothing starts with the desktop.
-        return TRUE;
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
+        WriteLog(LOG_MOD_DIAL, LOG_ERROR, CString(_T("Call RegOpenKeyEx() Failed")), __FILE__, __LINE__);
+        return FALSE;
     }
-    fs::remove(file, ec);
-    if (ec) {
+    const LONG err = RegDeleteValue(key, kAutoRunName);
+    RegCloseKey(key);
+    if (err != ERROR_SUCCESS && err != ERROR_FILE_NOT_FOUND) {
         WriteLog(LOG_MOD_DIAL, LOG_ERROR, CString(_T("Call RegDeleteValue() Failed")), __FILE__, __LINE__);
         return FALSE;
     }

@@ -48,10 +48,11 @@ public:
     BOOL GetAllModemName();
     const std::vector<CString>& GetModemNames() const { return m_modems; }
 
-    // The per-user desktop autostart entry stands in for the machine-wide Run value.
+    // The start-with-the-desktop value of the Run key (the platform keeps it as the
+    // desktop's per-user autostart entry).
     BOOL AddExeToAutoRun();
     BOOL DeleteExeFromAutoRun();
-    // Where that entry lives: $XDG_CONFIG_HOME (or ~/.config) /autostart/<name>.desktop.
+    // The file that holds that value.
     static CString GetAutoRunPath();
 
     static COLORREF StrToRGB(LPCTSTR text);

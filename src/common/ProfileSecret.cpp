@@ -1,15 +1,9 @@
 #include "common/ProfileSecret.h"
 
 #include "framework/IQSyncObject.h"
-#include "util/AccessRight.h"
 #include "util/WriteLog.h"
 
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <system_error>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -58,8 +52,6 @@ bool FromHex(const std::string& hex, CString& out)
     return true;
 }
 
-fs::path NativePath(const CString& path) { return fs::path(CString(path).Utf8()); }
-
 }  // namespace
 
 CProfileSecret::CProfileSecret(LPCTSTR iniPath) : m_path(PathFor(iniPath)) {}
@@ -80,9 +72,22 @@ CString CProfileSecret::PathFor(const CString& iniPath)
 CProfileSecret::Entries CProfileSecret::Load() const
 {
     Entries entries;
-    std::ifstream in(NativePath(m_path));
-    std::string line;
-    while (std::getline(in, line)) {
+    std::string text;
+    HANDLE h = CreateFile(m_path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return entries;
+    char buf[4096];
+    DWORD got = 0;
+    while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0)
+        text.append(buf, got);
+    CloseHandle(h);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
         const size_t eq = line.find('=');
         CString name, value;
         if (eq == std::string::npos || !FromHex(line.substr(0, eq), name) || !FromHex(line.substr(eq + 1), value))
@@ -94,36 +99,25 @@ CProfileSecret::Entries CProfileSecret::Load() const
 
 BOOL CProfileSecret::Save(const Entries& entries) const
 {
-    const fs::path target = NativePath(m_path);
-    const fs::path temp = NativePath(m_path + _T(".tmp"));
-    std::error_code ec;
-    {
-        // Narrow the permissions before anything is written into the file.
-        std::ofstream create(temp, std::ios::trunc);
-        if (!create)
-            return FALSE;
-    }
-    fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
-    if (ec) {
-        fs::remove(temp, ec);
+    std::string text;
+    for (const auto& [name, value] : entries)
+        text += ToHex(name) + '=' + ToHex(value) + '\n';
+    // The temporary is owner-only from its first moment: nobody else can open it in between.
+    const CString temp = m_path + _T(".tmp");
+    DeleteFile(temp);
+    SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), OwnerOnlySecurityDescriptor(), FALSE};
+    HANDLE h = CreateFile(temp, GENERIC_WRITE, 0, &sa, CREATE_NEW, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return FALSE;
+    DWORD written = 0;
+    const BOOL ok = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+                    written == text.size() && FlushFileBuffers(h);
+    CloseHandle(h);
+    if (!ok || !MoveFileEx(temp, m_path, MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFile(temp);
         return FALSE;
     }
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        for (const auto& [name, value] : entries)
-            out << ToHex(name) << '=' << ToHex(value) << '\n';
-        out.flush();
-        if (!out) {
-            fs::remove(temp, ec);
-            return FALSE;
-        }
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return FALSE;
-    }
-    return CAccessRight::SetOwnerOnly(m_path);
+    return TRUE;
 }
 
 BOOL CProfileSecret::Get(LPCTSTR profile, CString& value) const

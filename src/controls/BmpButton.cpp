@@ -156,7 +156,9 @@ void CBmpButton::DrawItem(LPDRAWITEMSTRUCT dis)
     if (!text.IsEmpty()) {
         MakeButtonFont();
         const int oldMode = pDC->SetBkMode(TRANSPARENT);
-        const COLORREF oldColor = pDC->SetTextColor(RGB(255, 255, 255));
+        // The skins have no disabled frame: a greyed caption shows that the button does nothing now.
+        const bool disabled = (dis->itemState & ODS_DISABLED) != 0;
+        const COLORREF oldColor = pDC->SetTextColor(disabled ? RGB(150, 168, 192) : RGB(255, 255, 255));
         CFont* oldFont = pDC->SelectObject(&g_fontBmpButton);
         CRect rc;
         GetClientRect(&rc);

@@ -120,6 +120,7 @@ void CModulePage::OnDestroy()
 {
     if (m_pObserver != nullptr && m_pObserver->pRelay != nullptr)
         m_pObserver->pRelay->Detach(m_hWnd);
+    QVMsg::FreePending(m_hWnd);
     CDialog::OnDestroy();
 }
 

@@ -112,6 +112,8 @@ protected:
     COLORREF GetPageBack() const { return m_crBack; }
     CBrush& GetPageBrush() { return m_brush; }
 
+    // A page that paints or colours itself maps its own handlers; one with its own WM_DESTROY
+    // handler calls OnDestroy of this class from it (it detaches the relay and frees queued packets).
     afx_msg void OnPaint();
     afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
     afx_msg void OnDestroy();

@@ -53,7 +53,13 @@ CDBAPI::CDBAPI(LPCTSTR lpszFileName) : m_strFileName(lpszFileName) {
     DBLOG(LOG_TRACE, L"数据库成员函数初始化完毕");
 }
 
-CDBAPI::~CDBAPI() = default;
+// A facade that goes away with its cursors open gives them back (without a log record: the
+// program's own facade goes at exit).
+CDBAPI::~CDBAPI() {
+    for (CDaoRecordset** pp : {&m_pDSNumber, &m_pDSAddress, &m_pDSSMS, &m_pDSCall, &m_pDSSMSID, &m_pDSCallRecordID,
+                               &m_pDSAdrID, &m_pRSVersion, &m_pRSCount})
+        CloseRecordset(pp);
+}
 
 void CDBAPI::Lock() {
     m_csLock.Lock();
@@ -61,6 +67,7 @@ void CDBAPI::Lock() {
 }
 
 void CDBAPI::Unlock() {
+    if (HoldsLock() && m_lLockDepth == 1) EndIDTrans();
     // The contact-change notices collected under the lock go out once the
     // outermost hold is let go.
     std::vector<SContactNotice> notices;
@@ -74,6 +81,33 @@ void CDBAPI::Unlock() {
 }
 
 BOOL CDBAPI::HoldsLock() const { return m_lockOwner.load() == std::this_thread::get_id() ? TRUE : FALSE; }
+
+void CDBAPI::BeginIDTrans() {
+    // Only the lock holder may leave a transaction open across calls, and only
+    // when no other transaction is open that it could end out of turn.
+    if (m_nIDTransDepth || !HoldsLock() || !m_DB.IsOpen() || m_DB.GetTransactionDepth() != 0) return;
+    m_DB.BeginTrans();
+    m_nIDTransDepth = m_DB.GetTransactionDepth();
+}
+
+void CDBAPI::EndIDTrans() {
+    if (!m_nIDTransDepth) return;
+    if (!m_DB.IsOpen()) {
+        m_nIDTransDepth = 0;
+        return;
+    }
+    // A transaction opened after the id's is still running: it commits later.
+    if (m_DB.GetTransactionDepth() != m_nIDTransDepth) return;
+    m_nIDTransDepth = 0;
+    try {
+        m_DB.CommitTrans();
+    } catch (const CDaoException& e) {
+        // Nothing is lost: the id stays in its pool.
+        TCHAR szMsg[2048];
+        e.GetErrorMessage(szMsg, 2048);
+        DBLOG(LOG_ERROR, szMsg);
+    }
+}
 
 BOOL CDBAPI::InitDB(WORD* pwErr) {
     try {
@@ -96,7 +130,10 @@ BOOL CDBAPI::InitDB(WORD* pwErr) {
             SetErr(pwErr, DB_ERR_OPEN);
             return FALSE;
         }
-        if (m_lVersionHigh == DB_VERSION_HIGH && m_lVersionLow == DB_VERSION_LOW) RepairIDPools();
+        if (m_lVersionHigh == DB_VERSION_HIGH && m_lVersionLow == DB_VERSION_LOW) {
+            CreateIndexes();
+            RepairIDPools();
+        }
         return TRUE;
     } catch (const CDaoException& e) {
         TCHAR szMsg[2048];
@@ -115,6 +152,8 @@ BOOL CDBAPI::InitDB(WORD* pwErr) {
 
 void CDBAPI::CloseDB() {
     if (!m_DB.IsOpen()) return;
+    EndIDTrans();
+    m_nIDTransDepth = 0;
     CloseRecordset(&m_pDSNumber);
     CloseRecordset(&m_pDSAddress);
     CloseRecordset(&m_pDSSMS);
@@ -178,6 +217,7 @@ BOOL CDBAPI::CreateDB() {
         DBLOG(LOG_TRACE, strSQL);
         ExecuteSQL(strSQL);
         InitIDTables();
+        CreateIndexes();
         m_DB.Close();
     } catch (...) {
         m_DB.Close();
@@ -220,6 +260,29 @@ void CDBAPI::CreateTables() {
             bNoTable = TRUE;
         }
     }
+}
+
+void CDBAPI::CreateIndexes() {
+    // Index names are the engine's own and live only in its file.
+    static const struct {
+        LPCTSTR szTable, szIndex, szFields;
+    } kIndexes[] = {
+        {DB_TABLE_SMS, L"IX_SMS_SMSID_num", DB_FIELD_SMS_SMSID L", " DB_FIELD_SMS_NUM},
+        {DB_TABLE_CALL, L"IX_Call_CallID", DB_FIELD_CALL_CALLID},
+        {DB_TABLE_ADDRESS, L"IX_Address_PID", DB_FIELD_ADDRESS_PID},
+        {DB_TABLE_NUMBER, L"IX_Number_PID", DB_FIELD_NUMBER_PID},
+        {DB_TABLE_SMSID, L"IX_SMSID_value", DB_FIELD_SMSID_VALUE},
+        {DB_TABLE_CALLRECORDID, L"IX_CallRecordID_value", DB_FIELD_CALLRECORDID_VALUE},
+        {DB_TABLE_ADDRESSID, L"IX_AddressID_value", DB_FIELD_ADDRESSID_VALUE},
+    };
+    CDaoTransaction trans(m_DB);
+    for (const auto& ix : kIndexes) {
+        CDaoTableDef td(&m_DB);
+        td.Open(ix.szTable);
+        td.CreateIndex(ix.szIndex, ix.szFields);
+        td.Close();
+    }
+    trans.Commit();
 }
 
 void CDBAPI::InitIDTables() {
@@ -381,6 +444,7 @@ long CDBAPI::AllocID(CDaoRecordset* pRS, int nPool, LPCTSTR lpszNoCursor) {
         return DB_INVALID_ID;
     }
     const SDBIDENTRY& pool = g_DBIDTables[nPool];
+    BeginIDTrans();
     CString strFilter;
     strFilter.Format(L"%s.%s>0", pool.szTableName, pool.szFieldName);
     if (!pRS->FindFirst(strFilter)) {
@@ -415,6 +479,7 @@ BOOL CDBAPI::FreeID(CDaoRecordset* pRS, int nPool, long lID, WORD* pwErr, LPCTST
     pRS->AddNew();
     pRS->SetFieldValue(pool.szFieldName, COleVariant(lID, VT_I4));
     pRS->Update();
+    EndIDTrans();
     return TRUE;
 }
 

@@ -76,6 +76,10 @@ public:
 
     // ---- id pools ----
     // A free id, 0 when the pool is empty, DB_INVALID_ID without a cursor.
+    // Taken under the lock, the id leaves its pool in a transaction that the
+    // insert storing a row commits, so both reach the file in one write; the
+    // outermost Unlock (or CloseDB) commits it when no insert comes. A crash
+    // before that leaves the id in its pool.
     long AllocSMSID();
     long AllocCallID();
     long AllocAddressID();
@@ -87,6 +91,10 @@ public:
     // never stored, e.g. by a crash in between) and drops free ids that are in
     // use or listed twice. Run by InitDB on a file of the current version.
     void RepairIDPools();
+    // The indexes of what the operations find by (ids and parts, pool values);
+    // the field descriptions stay as they are. Run on a new file and by InitDB
+    // on a file of the current version.
+    void CreateIndexes();
 
     // ---- SMS rows (one row per part; the caller holds the lock) ----
     BOOL InsertSMS(CSMSRecord* pSMS, WORD* pwErr);
@@ -168,6 +176,9 @@ protected:
     // One contact-change notice: held until the lock is let go, or sent now.
     void ContactChanged(CWndObsvMgr& obsv, long lID, const CAddressRecordEx& record);
     BOOL HoldsLock() const;
+    // The transaction an id taken under the lock stays in (see AllocSMSID).
+    void BeginIDTrans();
+    void EndIDTrans();
 
     struct SContactNotice {
         CWndObsvMgr* pObsv;
@@ -177,6 +188,7 @@ protected:
     // Touched only by the thread that holds the lock.
     std::vector<SContactNotice> m_vecNotices;
     long m_lLockDepth = 0;
+    int m_nIDTransDepth = 0;   // transaction depth of the open id transaction, 0 when none
     std::atomic<std::thread::id> m_lockOwner{};
 
 public:

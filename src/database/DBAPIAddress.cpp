@@ -58,6 +58,7 @@ BOOL CDBAPI::InsertAddress(CAddressRecord record, WORD* pwErr) {
     if (m_pDSAddress->FindFirst(PIDCriterion(DB_TABLE_ADDRESS, L"=", lID)))
         return Fail(pwErr, DB_ERR_DUPLICATE, L"插入重复地址本记录", LOG_WARN);
 
+    CDaoTransaction trans(m_DB);   // the contact, its numbers and the names in one write
     m_pDSAddress->AddNew();
     m_pDSAddress->SetFieldValue(DB_FIELD_ADDRESS_PID, COleVariant(lID, VT_I4));
     WriteAddressRow(m_pDSAddress, record);
@@ -68,6 +69,8 @@ BOOL CDBAPI::InsertAddress(CAddressRecord record, WORD* pwErr) {
     InsertNumber(lID, record.GetNumberOffice(), CString(DB_PHONE_OFFICE, 1));
     InsertNumber(lID, record.GetNumberMobile(), CString(DB_PHONE_MOBILE, 1));
     RefreshRecordName(record.GetName(), record.GetNumberHome(), record.GetNumberOffice(), record.GetNumberMobile());
+    trans.Commit();
+    EndIDTrans();
     return TRUE;
 }
 
@@ -79,6 +82,7 @@ BOOL CDBAPI::UpdateAddress(CAddressRecord record, WORD* pwErr) {
     if (!m_pDSAddress->FindFirst(PIDCriterion(DB_TABLE_ADDRESS, L"=", lID)))
         return Fail(pwErr, DB_ERR_NOTFOUND, L"没有找到指定的联系人");
 
+    CDaoTransaction trans(m_DB);
     m_pDSAddress->Edit();
     WriteAddressRow(m_pDSAddress, record);
     m_pDSAddress->Update();
@@ -87,6 +91,7 @@ BOOL CDBAPI::UpdateAddress(CAddressRecord record, WORD* pwErr) {
     UpdateNumber(lID, record.GetNumberOffice(), CString(DB_PHONE_OFFICE, 1));
     UpdateNumber(lID, record.GetNumberMobile(), CString(DB_PHONE_MOBILE, 1));
     RefreshRecordName(record.GetName(), record.GetNumberHome(), record.GetNumberOffice(), record.GetNumberMobile());
+    trans.Commit();
     return TRUE;
 }
 
@@ -98,6 +103,7 @@ BOOL CDBAPI::DelAddress(CAddressRecord record, WORD* pwErr) {
     if (!m_pDSNumber) return Fail(pwErr, kNoCursorErr, L"m_pDSNumber 指针是空的 严重错误");
 
     const CString strNumbers = PIDCriterion(DB_TABLE_NUMBER, L"=", lID);
+    CDaoTransaction trans(m_DB);   // the contact, its numbers and its id's return in one write
     if (m_pDSNumber->FindFirst(strNumbers)) {
         DBLOG(LOG_INFO, L"删除本联系人对应的一个电话号码");
         do {
@@ -107,7 +113,9 @@ BOOL CDBAPI::DelAddress(CAddressRecord record, WORD* pwErr) {
         DBLOG(LOG_INFO, L"本联系人没有对应电话号码");
     }
     m_pDSAddress->Delete();
-    return FreeAddressID(lID, pwErr);
+    const BOOL bFreed = FreeAddressID(lID, pwErr);
+    trans.Commit();
+    return bFreed;
 }
 
 BOOL CDBAPI::GetAddress(CAddressRecord* pAddress, WORD* pwErr) {

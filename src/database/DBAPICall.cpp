@@ -56,6 +56,7 @@ BOOL CDBAPI::InsertCall(CCallRecord record, WORD* pwErr) {
     m_pDSCall->SetFieldValue(DB_FIELD_CALL_TYPE, Letter(record.GetCallType()));
     m_pDSCall->SetFieldValue(DB_FIELD_CALL_NAME, TextOrEmpty(record.GetName()));
     m_pDSCall->Update();
+    EndIDTrans();
     return TRUE;
 }
 
@@ -65,8 +66,11 @@ BOOL CDBAPI::DelCall(CCallRecord record, WORD* pwErr) {
     const CString strFind = IDCriterion(record.GetID());
     DBLOG(LOG_INFO, strFind);
     if (!m_pDSCall->FindFirst(strFind)) return Fail(pwErr, DB_ERR_NOTFOUND, L"没有找到要删除的通话记录");
+    CDaoTransaction trans(m_DB);   // the row and the id's return in one write
     m_pDSCall->Delete();
-    return FreeCallID(record.GetID(), pwErr);
+    const BOOL bFreed = FreeCallID(record.GetID(), pwErr);
+    trans.Commit();
+    return bFreed;
 }
 
 BOOL CDBAPI::UpdateCall(CCallRecord record, WORD* pwErr) {

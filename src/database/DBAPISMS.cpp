@@ -90,6 +90,7 @@ BOOL CDBAPI::InsertSMS(CSMSRecord* pSMS, WORD* pwErr) {
     m_pDSSMS->SetFieldValue(DB_FIELD_SMS_PRIVACY, COleVariant(pSMS->GetPrivacy()));
     m_pDSSMS->SetFieldValue(DB_FIELD_SMS_MSGTYPE, COleVariant(pSMS->GetMsgType()));
     m_pDSSMS->Update();
+    EndIDTrans();
     return TRUE;
 }
 
@@ -103,10 +104,15 @@ BOOL CDBAPI::DelSMS(CSMSRecord* pSMS, WORD* pwErr) {
     const CString strFind = IDCriterion(lID);
     DBLOG(LOG_INFO, strFind);
     if (!m_pDSSMS->FindFirst(strFind)) return Fail(pwErr, DB_ERR_NOTFOUND, L"找不到要删除的短信记录");
+    // The rows and the id's return are one write; the rows stay deleted when
+    // the pool refuses the id.
+    CDaoTransaction trans(m_DB);
     do {
         m_pDSSMS->Delete();
     } while (m_pDSSMS->FindFirst(strFind));
-    return FreeSMSID(lID, pwErr);
+    const BOOL bFreed = FreeSMSID(lID, pwErr);
+    trans.Commit();
+    return bFreed;
 }
 
 BOOL CDBAPI::UpdateSMS(CSMSRecord* pSMS, WORD* pwErr) {
@@ -123,6 +129,7 @@ BOOL CDBAPI::UpdateSMS(CSMSRecord* pSMS, WORD* pwErr) {
     DBLOG(LOG_INFO, strFind);
     if (!m_pDSSMS->FindFirst(strFind)) return Fail(pwErr, DB_ERR_NOTFOUND, L"找不到要更新的短信记录");
     if (!bAny) return Fail(pwErr, DB_ERR_PARAM, L"更新短信记录没有设置任何字段");
+    CDaoTransaction trans(m_DB);   // every part in one write
     do {
         m_pDSSMS->Edit();
         if (!pSMS->GetNumber().IsEmpty()) m_pDSSMS->SetFieldValue(DB_FIELD_SMS_NUMBER, pSMS->GetNumber());
@@ -141,6 +148,7 @@ BOOL CDBAPI::UpdateSMS(CSMSRecord* pSMS, WORD* pwErr) {
             m_pDSSMS->SetFieldValue(DB_FIELD_SMS_MSGTYPE, COleVariant(pSMS->GetMsgType()));
         m_pDSSMS->Update();
     } while (m_pDSSMS->FindNext(strFind));
+    trans.Commit();
     return TRUE;
 }
 

@@ -2,25 +2,25 @@
 
 #include "database/DBDefine.h"
 
-CString& CDBDataSet::GetString(CString& strOut, const CString& strField) {
-    COleVariant v = m_pRS->GetFieldValue(strField);
+CString& CDBDataSet::GetString(CString& strOut, LPCTSTR lpszField) {
+    COleVariant v = m_pRS->GetFieldValue(lpszField);
     strOut = v.IsNull() ? CString() : v.ToString();
     if (strOut == DB_EMPTY_TEXT) strOut.Empty();
     return strOut;
 }
 
-long CDBDataSet::GetLong(const CString& strField) {
-    COleVariant v = m_pRS->GetFieldValue(strField);
+long CDBDataSet::GetLong(LPCTSTR lpszField) {
+    COleVariant v = m_pRS->GetFieldValue(lpszField);
     return v.IsNull() ? 0 : v.ToLong();
 }
 
-BYTE CDBDataSet::GetByte(const CString& strField) {
-    COleVariant v = m_pRS->GetFieldValue(strField);
+BYTE CDBDataSet::GetByte(LPCTSTR lpszField) {
+    COleVariant v = m_pRS->GetFieldValue(lpszField);
     return v.IsNull() ? 0 : v.ToByte();
 }
 
-TCHAR CDBDataSet::GetChar(const CString& strField) {
+TCHAR CDBDataSet::GetChar(LPCTSTR lpszField) {
     CString s;
-    GetString(s, strField);
+    GetString(s, lpszField);
     return s.IsEmpty() ? 0 : s[0];
 }

@@ -11,10 +11,10 @@ public:
     explicit CDBDataSet(CDaoRecordset* pRS) : m_pRS(pRS) {}
     virtual ~CDBDataSet() { m_pRS = nullptr; }
 
-    CString& GetString(CString& strOut, const CString& strField);
-    long GetLong(const CString& strField);
-    BYTE GetByte(const CString& strField);
-    TCHAR GetChar(const CString& strField);
+    CString& GetString(CString& strOut, LPCTSTR lpszField);
+    long GetLong(LPCTSTR lpszField);
+    BYTE GetByte(LPCTSTR lpszField);
+    TCHAR GetChar(LPCTSTR lpszField);
 
 private:
     CDaoRecordset* m_pRS;

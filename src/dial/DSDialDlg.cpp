@@ -134,6 +134,10 @@ BOOL CDSDialDlg::OnInitDialog() {
     m_bSubscribed = TRUE;
     SetStatus(QVIDS_DS_INIT);
     m_btnConnect.EnableWindow(FALSE);
+    // A dial that ended before this window listened sent its news to nobody here.
+    const DWORD state = CDataService::Instance().GetRasOpState();
+    if (state == RASOP_Connected || state == RASOP_Dormancy || state == RASOP_Disconnected)
+        OnDSStatusChg(state == RASOP_Dormancy ? RASOP_Connected : state, 0);
     return TRUE;
 }
 

@@ -187,8 +187,11 @@ void CDataService::DealCurTrafficChgFromApi(const BYTE* pData) {
     DSCurTraffic s;
     m_traffic.Get(s);
     s.dwConnectedSeconds = rec.dwConnectedSeconds;
-    s.dwRateFirst = std::min(rec.dwRateUp, rec.dwCeilingUp);
-    s.dwRateSecond = std::min(rec.dwRateDown, rec.dwCeilingDown);
+    // Copied out first: the record is packed, its members are not aligned for a reference.
+    const DWORD rateUp = rec.dwRateUp, ceilingUp = rec.dwCeilingUp;
+    const DWORD rateDown = rec.dwRateDown, ceilingDown = rec.dwCeilingDown;
+    s.dwRateFirst = std::min(rateUp, ceilingUp);
+    s.dwRateSecond = std::min(rateDown, ceilingDown);
     s.qwBytesFirst = rec.qwBytesUp;
     s.qwBytesSecond = rec.qwBytesDown;
     s.qwBytesTotal = rec.qwBytesUp + rec.qwBytesDown;

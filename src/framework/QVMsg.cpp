@@ -31,6 +31,13 @@ BOOL QVMsg::PostToWnd(QVMsg* packet, HWND hWnd)
     return ::PostMessage(hWnd, WM_QVMSG, 0, reinterpret_cast<LPARAM>(packet)) ? TRUE : FALSE;
 }
 
+void QVMsg::FreePending(HWND hWnd)
+{
+    MSG msg{};
+    while (hWnd != nullptr && ::PeekMessage(&msg, hWnd, WM_QVMSG, WM_QVMSG, PM_REMOVE))
+        Free(reinterpret_cast<QVMsg*>(msg.lParam));
+}
+
 BOOL QVMsg::PostToThread(QVMsg* packet, DWORD threadId)
 {
     if (packet == nullptr)

@@ -24,6 +24,9 @@ struct QVMsg
     // FALSE it is still the caller's, who must free it.
     static BOOL PostToWnd(QVMsg* packet, HWND hWnd);
     static BOOL PostToThread(QVMsg* packet, DWORD threadId);
+    // Frees the packets still queued for a window that goes away (call on its thread, once
+    // nothing posts to it any more): a destroyed window's messages are dropped unread.
+    static void FreePending(HWND hWnd);
 };
 #pragma pack(pop)
 

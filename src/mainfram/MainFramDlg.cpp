@@ -489,6 +489,16 @@ void CMainFramDlg::ApplyView(int nSizeType)
 
 void CMainFramDlg::SetFullView(BOOL bFull)
 {
+    // Placed as a maximise places a window: the full view where WM_GETMINMAXINFO puts it, the
+    // compact view back where it was. Kept in place, the full view could reach below the screen.
+    if (bFull && !IsFullView()) {
+        GetWindowRect(&m_rcCompact);
+        MINMAXINFO info{};
+        SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+        SetWindowPos(nullptr, info.ptMaxPosition.x, info.ptMaxPosition.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    } else if (!bFull && IsFullView() && !m_rcCompact.IsRectEmpty()) {
+        SetWindowPos(nullptr, m_rcCompact.left, m_rcCompact.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     ApplyView(bFull ? SIZE_TYPE_MAXIMIZED : SIZE_TYPE_RESTORED);
     RelayoutWindows();
     ActivateCurPage();
@@ -544,8 +554,12 @@ void CMainFramDlg::OnSysCommand(UINT nID, LPARAM lParam)
 {
     switch (nID & 0xFFF0) {
     case SC_MINIMIZE:
-        // Out of sight, but reachable through the tray icon.
-        ShowWindow(SW_HIDE);
+        // Out of sight, but reachable through the tray icon; a desktop without a tray would
+        // leave a hidden window nobody can reach, so there it goes to the task bar.
+        if (IsTrayAvailable())
+            ShowWindow(SW_HIDE);
+        else
+            ShowWindow(SW_MINIMIZE);
         m_wndMgr.SendToModule(MODULE_ADDRESSBOOK, WM_ADDR_POPUP_SHOW, SIZE_TYPE_MINIMIZED, 0);
         return;
     case SC_MAXIMIZE:
@@ -626,6 +640,7 @@ void CMainFramDlg::OnDestroy()
     CQVMsgDlg::OnDestroy();
     // The window goes by any way out (also a quit from the start-up dialog): the same teardown.
     Teardown();
+    QVMsg::FreePending(m_hWnd);
     m_trayIcon.SetIcon(0u);
     if (m_bPropertySet) {
         RemoveProp(m_strExeName);
@@ -715,6 +730,13 @@ LRESULT CMainFramDlg::OnFetchNumber(WPARAM wParam, LPARAM lParam)
 BOOL CMainFramDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);
+    if (lParam != 0 && id >= CButtonToolbar::ID_PAGE_CALL && id <= CButtonToolbar::ID_PAGE_CALLRECORD && IsFullView() &&
+        m_wndMgr.HasCurModule() && m_wndMgr.GetCurModule() == id - CButtonToolbar::ID_PAGE_CALL) {
+        // The shown page's toolbar button again: back to the compact view. The window manager
+        // gets a fixed size and keeps no maximise box, so this is the way back.
+        SetFullView(FALSE);
+        return TRUE;
+    }
     if (id == ID_APP_EXIT) {
         SendMessage(WM_CLOSE);
         return TRUE;
@@ -929,14 +951,32 @@ CString CMainFramDlg::GetSupportAddress() const
     return address;
 }
 
+void CMainFramDlg::OpenAddress(const CString& address)
+{
+    const auto result = reinterpret_cast<intptr_t>(ShellExecute(m_hWnd, _T("open"), address, nullptr, nullptr, SW_SHOWNORMAL));
+    if (result > 32)
+        return;
+    const DWORD error = GetLastError();
+    TCHAR reason[512] = {};
+    if (FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, reason, 512, nullptr) == 0)
+        wcscpy(reason, _T("-"));
+    CString why(reason);
+    why.TrimRight();
+    CString title;
+    CResMgr::Instance()->GetString(title, QVIDS_PRODUCT_NAME);
+    AppBox(m_hWnd, address + _T("\n\n") + why, title, MB_OK | MB_ICONERROR);
+    WriteLog(LOG_MOD_GENERAL, LOG_ERROR, _T("OpenAddress() failed: ") + address, __FILE__, __LINE__,
+             static_cast<long>(result), static_cast<long>(error));
+}
+
 void CMainFramDlg::OnBrowser()
 {
-    ShellExecute(m_hWnd, _T("open"), GetBrowserAddress(), nullptr, nullptr, SW_SHOWNORMAL);
+    OpenAddress(GetBrowserAddress());
 }
 
 void CMainFramDlg::OnOnlineSupport()
 {
-    ShellExecute(m_hWnd, _T("open"), GetSupportAddress(), nullptr, nullptr, SW_SHOWNORMAL);
+    OpenAddress(GetSupportAddress());
 }
 
 // ---- the data connection's state ----

@@ -110,6 +110,8 @@ public:
     // The browser's and the online support's addresses as the commands open them.
     CString GetBrowserAddress() const;
     CString GetSupportAddress() const;
+    // Opens an address in the desktop's browser; a failure is shown with the system's reason.
+    void OpenAddress(const CString& address);
     // Whether a deferred prompt is on screen (one for the whole program).
     static BOOL IsDeferredPromptShown();
 
@@ -265,6 +267,7 @@ private:
     CIniData m_iniData;
     BOOL m_bPageSwitching = FALSE;
     int m_nSizeType = SIZE_TYPE_MINIMIZED;
+    CRect m_rcCompact;   // where the compact view stood before the full view
     int m_nFullWidth = 0;
     int m_nFullHeight = 0;
     CBitmapEx m_splitBitmap;

@@ -150,6 +150,7 @@ void CStartUPDlg::UnregisterNotify()
         KillTimer(ID_TIMER_RADIO);
     }
     CCardStatus::Instance().RemoveNotifyWnd(m_hWnd);
+    QVMsg::FreePending(m_hWnd);
 }
 
 void CStartUPDlg::ShowStartup(int nCmdShow)

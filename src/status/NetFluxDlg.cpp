@@ -122,7 +122,8 @@ void CNetFluxDlg::RefreshCounters()
     SetDlgItemText(IDC_TOTAL_DURATION, FormatSeconds(counter.dwTotalSeconds));
     CString stored, language;
     CResMgr::Instance()->GetString(language, QVIDS_LANGUAGE);
-    SetDlgItemText(IDC_RESET_TIME, GetTimerFromReg(stored) ? DisplayResetTime(stored, language) : CString());
+    // Never reset: a dash, so the line does not read as a value that failed to load.
+    SetDlgItemText(IDC_RESET_TIME, GetTimerFromReg(stored) ? DisplayResetTime(stored, language) : CString(_T("-")));
 }
 
 void CNetFluxDlg::OnReset()

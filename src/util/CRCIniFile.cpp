@@ -55,6 +55,24 @@ BOOL CCRCIniFile::IsValid() const
     return g == Guard::Off || g == Guard::Intact;
 }
 
+CString CCRCIniFile::GetCheckFailure() const
+{
+    CString name;
+    m_ini.GetFileName(name);
+    switch (CheckGuard()) {
+    case Guard::Off:
+    case Guard::Intact:
+        return CString();
+    case Guard::Unguarded:
+        return _T("\"") + name + _T("\" has no stored check value in \"sysmagic.dat\"");
+    case Guard::Broken:
+        break;
+    }
+    if (GetFileAttributes(m_ini.GetPath()) == INVALID_FILE_ATTRIBUTES)
+        return _T("\"") + name + _T("\" is missing");
+    return _T("\"") + name + _T("\" does not match its check value in \"sysmagic.dat\"");
+}
+
 void CCRCIniFile::StoreCurrentCRC() const
 {
     CString name;

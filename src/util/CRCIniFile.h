@@ -10,6 +10,8 @@ public:
 
     CString& GetString(CString& out, LPCTSTR section, LPCTSTR key, LPCTSTR def) const;
     BOOL IsValid() const;
+    // Why IsValid fails, naming the file and the check ("" when it passes).
+    CString GetCheckFailure() const;
 
     // Writes go through here so that a file that passed its check still passes after the
     // program's own change: the stored value follows the new contents.

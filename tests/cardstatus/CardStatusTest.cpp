@@ -10,11 +10,13 @@
 #include <HostAPI.h>
 #include <gtest/gtest.h>
 
+#include "ProgramFolder.h"
+#include "VirtualModem.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,28 +27,10 @@ namespace {
 
 // ---- the library and its control exports ----
 
-struct VirtualModem {
-    PFN_VMCommand Command = nullptr;
-    PFN_VMSetFiles SetFiles = nullptr;
-    PFN_VMShutdown Shutdown = nullptr;
-    PFN_VMAdvanceTime AdvanceTime = nullptr;
-    PFN_VMWaitIdle WaitIdle = nullptr;
-    PFN_VMFailNext FailNext = nullptr;
-    PFN_VMSetSignal SetSignal = nullptr;
-    PFN_VMSetDevicePresent SetDevicePresent = nullptr;
-    PFN_VMInjectEvent InjectEvent = nullptr;
-};
-
-VirtualModem g_vm;
+nkdm_test::VirtualModem g_vm;
 CApiLoader* g_loader = nullptr;
 HMODULE g_module = nullptr;
-fs::path g_dir;
-
-template <class F>
-void Bind(F& f, const char* name)
-{
-    f = reinterpret_cast<F>(GetProcAddress(g_module, name));
-}
+nkdm_test::ProgramFolder* g_dir = nullptr;   // the modem's files
 
 // ---- a window that records the packets it is posted ----
 
@@ -156,8 +140,7 @@ public:
         if (tried)
             return loaded;
         tried = true;
-        const char* env = std::getenv("NKDM_BIN_DIR");
-        const fs::path bin = env != nullptr && *env != '\0' ? fs::path(env) : fs::path(NKDM_TEST_BIN_DIR);
+        const fs::path bin = nkdm_test::BuildBin();
         SetProgramDir(CString(bin.wstring().c_str()));
         g_loader = new CApiLoader;
         if (!g_loader->LoadDll())
@@ -165,21 +148,9 @@ public:
         g_module = LoadLibraryA((bin / "HostAPI.so").string().c_str());
         if (g_module == nullptr)
             return false;
-        Bind(g_vm.Command, "VMCommand");
-        Bind(g_vm.SetFiles, "VMSetFiles");
-        Bind(g_vm.Shutdown, "VMShutdown");
-        Bind(g_vm.AdvanceTime, "VMAdvanceTime");
-        Bind(g_vm.WaitIdle, "VMWaitIdle");
-        Bind(g_vm.FailNext, "VMFailNext");
-        Bind(g_vm.SetSignal, "VMSetSignal");
-        Bind(g_vm.SetDevicePresent, "VMSetDevicePresent");
-        Bind(g_vm.InjectEvent, "VMInjectEvent");
-        if (g_vm.Command == nullptr || g_vm.SetFiles == nullptr || g_vm.Shutdown == nullptr ||
-            g_vm.AdvanceTime == nullptr || g_vm.WaitIdle == nullptr || g_vm.FailNext == nullptr ||
-            g_vm.SetSignal == nullptr || g_vm.SetDevicePresent == nullptr || g_vm.InjectEvent == nullptr)
+        if (!g_vm.Bind(g_module))
             return false;
-        g_dir = fs::temp_directory_path() / ("nkdm-cardstatus-" + std::to_string(GetCurrentProcessId()));
-        fs::create_directories(g_dir);
+        g_dir = new nkdm_test::ProgramFolder("cardstatus");
         loaded = true;
         return true;
     }
@@ -191,8 +162,8 @@ public:
             g_loader->FreeDll();
         delete g_loader;
         g_loader = nullptr;
-        std::error_code ec;
-        fs::remove_all(g_dir, ec);
+        delete g_dir;
+        g_dir = nullptr;
     }
 
 protected:
@@ -202,11 +173,7 @@ protected:
     {
         std::string text = kSettings;
         text.replace(text.find("%PIN%"), 5, pinEnabled ? "1" : "0");
-        const fs::path ini = g_dir / "HostAPI.ini";
-        const fs::path state = g_dir / "HostAPI.state";
-        std::ofstream(ini) << text;
-        fs::remove(state);
-        ASSERT_TRUE(g_vm.SetFiles(ini.string().c_str(), state.string().c_str()));
+        ASSERT_TRUE(g_vm.UseFiles(g_dir->Path(), text));
 
         // A store as the program starts with it.
         CNetCardStatus& store = CNetCardStatus::Instance();
@@ -228,8 +195,7 @@ protected:
     void TearDown() override
     {
         m_svc.reset();   // stops the thread and unregisters
-        if (g_vm.Shutdown != nullptr)
-            g_vm.Shutdown();
+        g_vm.Shutdown();
         if (m_wnd != nullptr)
             DestroyWindow(m_wnd);
         m_wnd = nullptr;
@@ -241,7 +207,7 @@ protected:
     // Everything the modem reported has been handled and posted to the window.
     std::vector<Packet> Settle()
     {
-        EXPECT_TRUE(g_vm.WaitIdle(10000));
+        EXPECT_TRUE(g_vm.WaitIdle());
         m_svc->Flush();
         MSG msg{};
         while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
@@ -252,7 +218,7 @@ protected:
     }
     std::vector<Packet> Advance(uint32_t ms)
     {
-        EXPECT_TRUE(g_vm.AdvanceTime(ms));
+        EXPECT_TRUE(g_vm.VMAdvanceTime(ms));
         return Settle();
     }
     std::vector<Packet> Ticks(int n)
@@ -262,13 +228,13 @@ protected:
     }
     void Command(const char* cmd)
     {
-        char reply[256] = {};
-        EXPECT_TRUE(g_vm.Command(cmd, reply, sizeof(reply))) << cmd << ": " << reply;
+        std::string reply;
+        EXPECT_TRUE(g_vm.Command(cmd, &reply)) << cmd << ": " << reply;
     }
     // The start-up dialog's part: it keeps the card state in the store.
     void InsertAndRegister()
     {
-        ASSERT_TRUE(g_vm.SetDevicePresent(1));
+        ASSERT_TRUE(g_vm.VMSetDevicePresent(1));
         ASSERT_EQ(Ids(Settle()), (std::vector<DWORD>{RZ_DEV_EVENT_DEVICE_INSERT}));
         CNetCardStatus::Instance().SetCardState(CNetCardStatus::CARD_INSERTED);
         ASSERT_EQ(Ids(Advance(200)), (std::vector<DWORD>{RZ_DEV_EVENT_MS_AVAILABLE, RZ_SRV_EVENT_SIM_STATE}));
@@ -293,7 +259,7 @@ const std::vector<DWORD> kRegistration = {
 TEST_F(CardStatusOnModem, FollowsInsertRegistrationSignalRoamingAndRemoval)
 {
     StartModem(false);
-    ASSERT_TRUE(g_vm.SetDevicePresent(1));
+    ASSERT_TRUE(g_vm.VMSetDevicePresent(1));
     EXPECT_EQ(Ids(Settle()), (std::vector<DWORD>{RZ_DEV_EVENT_DEVICE_INSERT}));
     CNetCardStatus& store = CNetCardStatus::Instance();
     store.SetCardState(CNetCardStatus::CARD_INSERTED);
@@ -323,7 +289,7 @@ TEST_F(CardStatusOnModem, FollowsInsertRegistrationSignalRoamingAndRemoval)
     EXPECT_TRUE(store.IsInService());
 
     // Signal changes reach the store and the windows.
-    ASSERT_TRUE(g_vm.SetSignal(35));
+    ASSERT_TRUE(g_vm.VMSetSignal(35));
     const auto sig = Settle();
     ASSERT_EQ(Ids(sig), (std::vector<DWORD>{RZ_SRV_EVENT_RSSI}));
     EXPECT_EQ(sig[0].data[2], 35);
@@ -336,14 +302,14 @@ TEST_F(CardStatusOnModem, FollowsInsertRegistrationSignalRoamingAndRemoval)
     ASSERT_EQ(Ids(roam), (std::vector<DWORD>{RZ_SRV_EVENT_ROAM_STATE}));
     EXPECT_EQ(roam[0].U32(), 1u);
 
-    ASSERT_TRUE(g_vm.SetDevicePresent(0));
+    ASSERT_TRUE(g_vm.VMSetDevicePresent(0));
     EXPECT_EQ(Ids(Settle()), (std::vector<DWORD>{RZ_DEV_EVENT_DEVICE_REJECT}));
 }
 
 TEST_F(CardStatusOnModem, PinRequiredThenVerified)
 {
     StartModem(true);
-    ASSERT_TRUE(g_vm.SetDevicePresent(1));
+    ASSERT_TRUE(g_vm.VMSetDevicePresent(1));
     Settle();
     CNetCardStatus& store = CNetCardStatus::Instance();
     store.SetCardState(CNetCardStatus::CARD_INSERTED);
@@ -400,7 +366,7 @@ TEST_F(CardStatusOnModem, ServiceLossTimer)
         for (const Step& s : c.steps) {
             if (s.command != nullptr) {
                 Command(s.command);
-                EXPECT_TRUE(g_vm.WaitIdle(10000));   // the report is queued before the ticks
+                EXPECT_TRUE(g_vm.WaitIdle());   // the report is queued before the ticks
             }
             m_svc->Ticks(s.ticks);
             const auto got = Settle();
@@ -421,7 +387,7 @@ TEST_F(CardStatusOnModem, FailedSignalReadIsRetriedAfter30s)
 {
     StartModem(false);
     InsertAndRegister();
-    ASSERT_TRUE(g_vm.FailNext("SRVGetCurRSSI", 1, RZ_ERR_DEVICE_BUSY));
+    ASSERT_TRUE(g_vm.VMFailNext("SRVGetCurRSSI", 1, RZ_ERR_DEVICE_BUSY));
     m_svc->PostSyncSysStatus();
     const auto first = Settle();
     ASSERT_EQ(Ids(first), (std::vector<DWORD>{RZ_SRV_EVENT_SYS_MODE, RZ_SRV_EVENT_SRV_STATE, RZ_SRV_EVENT_RSSI}));
@@ -453,8 +419,8 @@ TEST_F(CardStatusOnModem, DroppedAndIgnoredEvents)
         if (c.id == CCardStatus::QVMSG_SYNC_SYS_STATUS)
             m_svc->PostSyncSysStatus();
         else
-            ASSERT_TRUE(g_vm.InjectEvent(c.group, c.id, c.data.data(), static_cast<uint32_t>(c.data.size())));
-        ASSERT_TRUE(g_vm.InjectEvent(RZ_GROUP_SRV, RZ_SRV_EVENT_ROAM_STATE,
+            ASSERT_TRUE(g_vm.VMInjectEvent(c.group, c.id, c.data.data(), static_cast<uint32_t>(c.data.size())));
+        ASSERT_TRUE(g_vm.VMInjectEvent(RZ_GROUP_SRV, RZ_SRV_EVENT_ROAM_STATE,
                                      reinterpret_cast<const unsigned char*>(&roam), sizeof(roam)));
         EXPECT_EQ(Ids(Settle()), (std::vector<DWORD>{RZ_SRV_EVENT_ROAM_STATE})) << c.name;
         EXPECT_EQ(store.GetSysMode(), 7u) << c.name;
@@ -467,14 +433,14 @@ TEST_F(CardStatusOnModem, WindowSubscribedTwiceHearsTwice)
     m_svc->AddNotifyWnd(m_wnd);
     const uint32_t domain = RZ_SRV_DOMAIN_PS;
     const auto* bytes = reinterpret_cast<const unsigned char*>(&domain);
-    ASSERT_TRUE(g_vm.InjectEvent(RZ_GROUP_SRV, RZ_SRV_EVENT_SRV_DOMAIN, bytes, sizeof(domain)));
+    ASSERT_TRUE(g_vm.VMInjectEvent(RZ_GROUP_SRV, RZ_SRV_EVENT_SRV_DOMAIN, bytes, sizeof(domain)));
     EXPECT_EQ(Settle().size(), 2u);
     m_svc->RemoveNotifyWnd(m_wnd);
-    ASSERT_TRUE(g_vm.InjectEvent(RZ_GROUP_SRV, RZ_SRV_EVENT_SRV_DOMAIN, bytes, sizeof(domain)));
+    ASSERT_TRUE(g_vm.VMInjectEvent(RZ_GROUP_SRV, RZ_SRV_EVENT_SRV_DOMAIN, bytes, sizeof(domain)));
     const auto once = Settle();
     ASSERT_EQ(once.size(), 1u);
     EXPECT_EQ(once[0].U32(), domain);
     m_svc->RemoveNotifyWnd(m_wnd);
-    ASSERT_TRUE(g_vm.InjectEvent(RZ_GROUP_SRV, RZ_SRV_EVENT_SRV_DOMAIN, bytes, sizeof(domain)));
+    ASSERT_TRUE(g_vm.VMInjectEvent(RZ_GROUP_SRV, RZ_SRV_EVENT_SRV_DOMAIN, bytes, sizeof(domain)));
     EXPECT_TRUE(Settle().empty());
 }

@@ -174,6 +174,19 @@ TEST_F(ConfigTest, PasswordStaysOutOfTheIniFileInAnOwnerOnlyFile)
     EXPECT_FALSE(CProfileSecret(dir.Path("DataCardInfo.ini")).Get(L"Work", back));
 }
 
+// A temporary left behind by another writer, open to everyone, is not what the secret is written into.
+TEST_F(ConfigTest, PasswordFileIsOwnerOnlyWhateverTemporaryLies)
+{
+    data.Init(L"DataCardInfo.ini");
+    dir.Write("DataCardInfo.pwd.tmp", "stale");
+    ASSERT_FALSE(CAccessRight::IsOwnerOnly(dir.Path("DataCardInfo.pwd.tmp")));
+    ASSERT_TRUE(data.SetKeyValue(L"P", L"Password", L"x"));
+    EXPECT_TRUE(CAccessRight::IsOwnerOnly(dir.Path("DataCardInfo.pwd")));
+    EXPECT_FALSE(dir.Exists("DataCardInfo.pwd.tmp"));
+    CString v;
+    EXPECT_TRUE(data.GetKeyValue(L"P", L"Password", v));
+}
+
 TEST_F(ConfigTest, EmptyPasswordRemovesTheSecret)
 {
     data.Init(L"DataCardInfo.ini");

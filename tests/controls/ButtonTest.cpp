@@ -189,6 +189,28 @@ TEST_F(ButtonTest, PushButtonShowsNormalHoverAndPressedFramesOfItsShippedSkin)
     EXPECT_NE(WindowPixel(h, x, y), pressed) << "no disabled frame: looks enabled";
 }
 
+// The caption is white while the button works and greyed while it is disabled (the skins
+// have no disabled frame, so the caption is what shows it).
+TEST_F(ButtonTest, DisabledPushButtonGreysItsCaption)
+{
+    CBmpButton button;
+    ASSERT_TRUE(button.Create(_T(""), WS_CHILD | WS_VISIBLE, CRect(40, 40, 50, 50), &m_host, 2004));
+    const CPoint at(40, 40);
+    button.SetSkin(QVIDB_CONN_CONN, &at, QVIDS_BUTTON_CONN);
+    ui::testing::MouseMove(m_host.GetSafeHwnd(), CPoint(400, 300));
+    HWND h = button.GetSafeHwnd();
+    CRect rc;
+    button.GetClientRect(&rc);
+    auto white = [&] {
+        return ui::testing::Snapshot(h).Count(rc, [](COLORREF c) { return c == RGB(255, 255, 255); });
+    };
+    ASSERT_TRUE(PumpUntil([&] { return white() > 0; }, 2000)) << "a white caption";
+    button.EnableWindow(FALSE);
+    EXPECT_TRUE(PumpUntil([&] { return white() == 0; }, 2000)) << "no white left";
+    button.EnableWindow(TRUE);
+    EXPECT_TRUE(PumpUntil([&] { return white() > 0; }, 2000));
+}
+
 TEST_F(ButtonTest, PushButtonPostsDownUpAndDoubleClickToItsParent)
 {
     CBmpButton button;

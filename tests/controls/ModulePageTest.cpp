@@ -205,6 +205,19 @@ TEST_F(ModulePageTest, ThePageFreesEveryPacketAlsoWhenItTakesNothingFromIt)
     EXPECT_LT(after, before + 1024 * 1024) << "packets were not freed";
 }
 
+TEST_F(ModulePageTest, PacketsStillQueuedWhenThePageGoesAreFreed)
+{
+    std::vector<BYTE> big(kBigSize, 0x7E);
+    uit::Pump();
+    const size_t before = HeapInUse();
+    for (int i = 0; i < 400; ++i)
+        ASSERT_TRUE(g_relay.Relay(kBigEvent, big.data()));
+    m_page.DestroyWindow();
+    uit::Pump(20);
+    EXPECT_TRUE(m_page.events.empty());
+    EXPECT_LT(HeapInUse(), before + 1024 * 1024) << "queued packets leaked with the page";
+}
+
 TEST_F(ModulePageTest, AFailedPostLeavesThePacketToTheRelayWhichFreesIt)
 {
     std::vector<BYTE> big(kBigSize, 0x33);

@@ -211,3 +211,44 @@ TEST_F(DBAPITest, TheLockGuardLetsGoWhenTheEngineThrows) {
 }
 
 }  // namespace
+
+namespace {
+
+const wchar_t* const kIndexNames[] = {L"IX_SMS_SMSID_num",  L"IX_Call_CallID",        L"IX_Address_PID",
+                                      L"IX_Number_PID",     L"IX_SMSID_value",        L"IX_CallRecordID_value",
+                                      L"IX_AddressID_value"};
+
+// Dropping an index fails unless it is there.
+void DropIndexes(CDBAPI& db) {
+    for (const wchar_t* name : kIndexNames) {
+        SCOPED_TRACE(CString(name).GetString());
+        EXPECT_NO_THROW(db.ExecuteSQL(CString(L"DROP INDEX ") + name));
+    }
+}
+
+TEST_F(DBAPITest, TheFileIndexesWhatTheOperationsFindBy) {
+    auto db = StartFacade();
+    DropIndexes(*db);
+    db->CloseDB();
+}
+
+TEST_F(DBAPITest, AStartOnAFileWithoutIndexesAddsThemAndKeepsTheFieldDescriptions) {
+    CDaoFieldInfo before;
+    {
+        auto db = StartFacade();
+        DropIndexes(*db);
+        db->m_pDSSMS->GetFieldInfo(DB_FIELD_SMS_SMSID, before);
+        db->CloseDB();
+    }
+    auto db = StartFacade();
+    CDaoFieldInfo after;
+    db->m_pDSSMS->GetFieldInfo(DB_FIELD_SMS_SMSID, after);
+    EXPECT_EQ(after.m_nType, before.m_nType);
+    EXPECT_EQ(after.m_lSize, before.m_lSize);
+    EXPECT_EQ(after.m_lAttributes, before.m_lAttributes);
+    EXPECT_EQ(db->GetDatabase()->GetTableDefCount(), 10);   // eight tables and the layer's two
+    DropIndexes(*db);
+    db->CloseDB();
+}
+
+}  // namespace

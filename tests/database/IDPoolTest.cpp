@@ -116,6 +116,43 @@ TEST_F(DBIDPoolTest, AnIdStoredBeforeACrashStaysTaken) {
     EXPECT_EQ(m_db->AllocSMSID(), 2);
 }
 
+// Rows of a table counted in the file as it is, without the facade's start-up
+// (which would repair the pools).
+long RawRowCount(const std::string& file, LPCTSTR table) {
+    CDaoDatabase db;
+    db.Open(CString(file.c_str()), TRUE, FALSE, L"");
+    CDaoTableDefInfo info;
+    db.GetTableDefInfo(table, info);
+    db.Close();
+    return info.m_lRecordCount;
+}
+
+TEST_F(DBIDPoolTest, UnderTheLockAnIdTakenAndNotStoredNeverLeavesThePool) {
+    m_db->CloseDB();
+    EXPECT_EQ(RunProbe("lock-alloc-crash " + m_dir), "1");
+    EXPECT_EQ(RawRowCount(m_file, DB_TABLE_SMSID), 5000);
+    EXPECT_EQ(RawRowCount(m_file, DB_TABLE_SMS), 0);
+}
+
+TEST_F(DBIDPoolTest, UnderTheLockTheIdAndItsRowAreStoredTogether) {
+    m_db->CloseDB();
+    EXPECT_EQ(RunProbe("lock-alloc-store-crash " + m_dir), "1");
+    EXPECT_EQ(RawRowCount(m_file, DB_TABLE_SMSID), 4999);
+    EXPECT_EQ(RawRowCount(m_file, DB_TABLE_SMS), 1);
+}
+
+TEST_F(DBIDPoolTest, AnIdTakenUnderTheLockIsKeptWhenTheLockIsLetGo) {
+    m_db->Lock();
+    EXPECT_EQ(m_db->AllocSMSID(), 1);
+    m_db->Unlock();
+    EXPECT_EQ(m_db->GetDatabase()->GetTransactionDepth(), 0);
+    m_db->Lock();
+    EXPECT_EQ(m_db->AllocSMSID(), 2);
+    m_db->CloseDB();   // closing under the lock keeps it too
+    m_db->Unlock();
+    EXPECT_EQ(RawRowCount(m_file, DB_TABLE_SMSID), 4998);
+}
+
 TEST_F(DBIDPoolTest, StartUpDropsFreeIdsThatAreInUseOrTwice) {
     m_db->ExecuteSQL(L"INSERT INTO DB_Call (CallID, Number) VALUES (5, '123')");
     m_db->ExecuteSQL(L"INSERT INTO DB_CallRecordID (CallRecordIDvalue) VALUES (7)");

@@ -18,10 +18,11 @@ SSmsMsgType Entry(BYTE coding, const std::vector<BYTE>& data, BYTE direction = 0
     m.byCoding = coding;
     m.byDirection = direction;
     m.byStatus = status;
-    std::strncpy(m.szNumber, number, sizeof m.szNumber);
+    std::strncpy(m.szNumber, number, sizeof m.szNumber - 1);
     m.stTime = {2007, 4, 18, 9, 5, 0};
     m.dwDataLen = static_cast<uint32_t>(data.size());
-    std::memcpy(m.abyData, data.data(), data.size() < 230 ? data.size() : 230);
+    if (!data.empty())
+        std::memcpy(m.abyData, data.data(), data.size() < 230 ? data.size() : 230);
     m.byPriority = 1;
     m.byPrivacy = 2;
     return m;
@@ -241,7 +242,7 @@ TEST_F(DeviceEntry, TextsAndNumbersLongerThanTheirFieldsAreCutAndReported) {
     r.SetNumber(CString(std::wstring(40, L'9')));
     EXPECT_FALSE(r.SaveToMessage(&m));
     EXPECT_EQ(std::string(m.szNumber), std::string(32, '9'));
-    EXPECT_EQ(m.stTime.wYear, 2007) << "the time after the number field is intact";
+    EXPECT_EQ(static_cast<int>(m.stTime.wYear), 2007) << "the time after the number field is intact";
     EXPECT_EQ(m.abyReserved[0], 0x5A);
 }
 

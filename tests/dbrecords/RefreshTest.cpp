@@ -205,10 +205,9 @@ TEST_F(Refresh, AWorkerRefreshWhileTheWindowThreadWaitsForTheLockDoesNotHang) {
     AddCall(5, L"5551234");
     g_lockProbe = m_db.get();
 
-    std::atomic<bool> finished{false};
-    std::thread watchdog([&] {
-        for (int i = 0; i < 300 && !finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!finished) {
+    std::promise<void> finished;
+    std::thread watchdog([done = finished.get_future()] {
+        if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
             fprintf(stderr, "the name refresh deadlocked\n");
             std::abort();
         }
@@ -236,7 +235,7 @@ TEST_F(Refresh, AWorkerRefreshWhileTheWindowThreadWaitsForTheLockDoesNotHang) {
         for (Notice& n : TakeNotices()) got.push_back(n);
     }
     worker.join();
-    finished = true;
+    finished.set_value();
     watchdog.join();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].hWnd, smsWnd);

@@ -56,14 +56,14 @@ TEST_F(DataService, ConnectCountsTrafficAndDisconnects) {
         m_ds.GetCurTraffic(&t);
         return t.qwBytesSecond > 0 && t.dwConnectedSeconds > 2 && m_rec.Count(WM_DS_TRAFFIC_UPDATE) > 0;
     }));
-    EXPECT_EQ(t.qwBytesTotal, t.qwBytesFirst + t.qwBytesSecond);
-    EXPECT_GE(t.dwMaxRateSecond, t.dwRateSecond);
+    EXPECT_EQ(uint64_t{t.qwBytesTotal}, uint64_t{t.qwBytesFirst} + uint64_t{t.qwBytesSecond});
+    EXPECT_GE(DWORD{t.dwMaxRateSecond}, DWORD{t.dwRateSecond});
 
     EXPECT_EQ(m_ds.Dialer(FALSE), 0u);
     ASSERT_TRUE(WaitState(RASOP_Disconnected));
     EXPECT_EQ(DsState(), static_cast<uint32_t>(RZ_DS_STATE_IDLE));
     m_ds.GetCurTraffic(&t);
-    EXPECT_EQ(t.qwBytesTotal, 0u);
+    EXPECT_EQ(uint64_t{t.qwBytesTotal}, 0u);
     auto states = m_rec.States();
     EXPECT_EQ(states.front(), WPARAM(RASOP_Connecting));
     EXPECT_NE(std::find(states.begin(), states.end(), WPARAM(RASOP_Disconnecting)), states.end());
@@ -345,7 +345,7 @@ TEST_F(DataService, StandingConnectionIsAdoptedAtStart) {
     EXPECT_EQ(m_ds.GetRasOpState(), static_cast<DWORD>(RASOP_Connected));
     DSCurTraffic t{};
     m_ds.GetCurTraffic(&t);
-    EXPECT_GE(t.dwConnectedSeconds, 1u);
+    EXPECT_GE(DWORD{t.dwConnectedSeconds}, 1u);
     ASSERT_TRUE(PumpUntil([&] { return !m_rec.States().empty(); }));
     EXPECT_EQ(m_rec.States().front(), WPARAM(RASOP_Connected));
     EXPECT_EQ(m_ds.Dialer(FALSE), 0u);
@@ -443,25 +443,25 @@ TEST_F(DataService, TrafficRecordsAndTicks) {
         feed(c.up, c.down);
         DSCurTraffic t;
         m_ds.GetCurTraffic(&t);
-        EXPECT_EQ(t.dwRateFirst, c.rateUp);
-        EXPECT_EQ(t.dwRateSecond, c.rateDown);
-        EXPECT_EQ(t.dwMaxRateFirst, c.maxUp);
-        EXPECT_EQ(t.dwMaxRateSecond, c.maxDown);
-        EXPECT_EQ(t.qwBytesTotal, 300u);
+        EXPECT_EQ(DWORD{t.dwRateFirst}, c.rateUp);
+        EXPECT_EQ(DWORD{t.dwRateSecond}, c.rateDown);
+        EXPECT_EQ(DWORD{t.dwMaxRateFirst}, c.maxUp);
+        EXPECT_EQ(DWORD{t.dwMaxRateSecond}, c.maxDown);
+        EXPECT_EQ(uint64_t{t.qwBytesTotal}, 300u);
     }
     feed(1, 1, 20);  // short: ignored
     DSCurTraffic t;
     m_ds.GetCurTraffic(&t);
-    EXPECT_EQ(t.dwRateFirst, 10u);
+    EXPECT_EQ(DWORD{t.dwRateFirst}, 10u);
     m_ds.OnCurTrafficStat(nullptr, 0);
     m_ds.GetCurTraffic(&t);
-    EXPECT_EQ(t.dwConnectedSeconds, 10u);
+    EXPECT_EQ(DWORD{t.dwConnectedSeconds}, 10u);
     m_ds.SetRasOpState(RASOP_Disconnecting);
     m_ds.OnCurTrafficStat(nullptr, 0);
     feed(3, 3);
     m_ds.GetCurTraffic(&t);
-    EXPECT_EQ(t.dwConnectedSeconds, 10u);
-    EXPECT_EQ(t.dwRateFirst, 10u);
+    EXPECT_EQ(DWORD{t.dwConnectedSeconds}, 10u);
+    EXPECT_EQ(DWORD{t.dwRateFirst}, 10u);
 }
 
 TEST_F(DataService, DialerInEachState) {

@@ -10,6 +10,8 @@
 
 #include <set>
 
+#include "ProgramFolder.h"
+
 namespace dialtest {
 namespace {
 
@@ -51,12 +53,9 @@ protected:
         ui::testing::Install();
         ui::testing::SetFailureHandler([](const std::string& text) { ADD_FAILURE() << text; });
         // The program folder's resources, as shipped.
-        const char* bin = std::getenv("NKDM_BIN_DIR");
-        for (const auto& f : fs::directory_iterator(bin ? bin : ".")) {
-            std::string name = f.path().filename().string();
-            if (f.is_regular_file() && name != "HostAPI.so" && name.rfind("HostAPI.", 0) != 0)
-                fs::copy_file(f.path(), s_dir / name, fs::copy_options::overwrite_existing);
-        }
+        nkdm_test::LayOutProgramFolder(s_dir, [](const std::string& name) {
+            return name.rfind("HostAPI.", 0) != 0 ? nkdm_test::Take::Copy : nkdm_test::Take::Leave;
+        });
         s_shippedConfig = ReadFile("SysConfig.dat");
         s_resOk = CResMgr::Instance()->Init() == CResMgr::kInitOk;
     }
@@ -125,6 +124,18 @@ TEST_F(DialDlg, ClosesOnceConnected) {
     EXPECT_EQ(ds.GetRasOpState(), static_cast<DWORD>(RASOP_Connected));
     EXPECT_EQ(dlg.seen.back(), Text(QVIDS_DS_DIAL_SUCCESS));
     EXPECT_TRUE(ui::testing::MessageBoxes().empty());
+}
+
+// The dial may end before the dialog listens (a busy desktop, a quick modem): it shows the
+// end all the same instead of waiting for news that went out before it.
+TEST_F(DialDlg, ConnectedBeforeItOpensCloses) {
+    CDataService& ds = CDataService::Instance();
+    ASSERT_EQ(ds.Dialer(TRUE), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return ds.GetRasOpState() == RASOP_Connected; }));
+    ProbeDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    ASSERT_FALSE(dlg.seen.empty());
+    EXPECT_EQ(dlg.seen.back(), Text(QVIDS_DS_DIAL_SUCCESS));
 }
 
 TEST_F(DialDlg, FailedDialShowsTheErrorAndConnectDialsAgain) {

@@ -10,9 +10,9 @@
 #include "framework/Messages.h"
 #include "netapi/ApiLoader.h"
 
-#include <devmgr/devmgr.h>
+#include <devmgr/testing.h>
 #include <gtest/gtest.h>
-#include <ras/ras.h>
+#include <ras/testing.h>
 
 #include <chrono>
 #include <filesystem>
@@ -21,6 +21,9 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "ProgramFolder.h"
+#include "VirtualModem.h"
 
 namespace dialtest {
 
@@ -130,10 +133,10 @@ protected:
         s_dir = fs::temp_directory_path() / ("nkdm-dial-" + std::to_string(GetCurrentProcessId()));
         fs::remove_all(s_dir);
         fs::create_directories(s_dir / "data");
-        const char* bin = std::getenv("NKDM_BIN_DIR");
-        fs::path real = fs::path(bin ? bin : ".") / "HostAPI.so";
         // A copy: the platform loads only a file that really lies in the program folder.
-        fs::copy_file(real, s_dir / "HostAPI.so", fs::copy_options::overwrite_existing);
+        nkdm_test::LayOutProgramFolder(s_dir, [](const std::string& name) {
+            return name == "HostAPI.so" ? nkdm_test::Take::Copy : nkdm_test::Take::Leave;
+        });
         CString dir = CString::FromUtf8(s_dir.string() + "/");
         SetProgramDir(CString::FromUtf8(s_dir.string()));
         CSysInfo::SetAppDir(dir);
@@ -162,13 +165,9 @@ protected:
             fs::remove(s_dir / f);
         fs::remove_all(s_dir / "data");
         WriteFile("SysConfig.dat", kPresets);
-        WriteFile("HostAPI.ini", "[Device]\nTimeScale = 20\nControlSocket = 0\n[Network]\nSignalPeriodMs = 0\n"
-                                 "[Port]\nBusyNumbers = 555\n");
-        HMODULE m = s_loader->GetModule();
-        m_command = reinterpret_cast<PFN_VMCommand>(GetProcAddress(m, "VMCommand"));
-        auto setFiles = reinterpret_cast<PFN_VMSetFiles>(GetProcAddress(m, "VMSetFiles"));
-        ASSERT_TRUE(m_command && setFiles);
-        setFiles((s_dir / "HostAPI.ini").c_str(), (s_dir / "HostAPI.state").c_str());
+        ASSERT_TRUE(m_modem.Bind(s_loader->GetModule()));
+        ASSERT_TRUE(m_modem.UseFiles(s_dir, "[Device]\nTimeScale = 20\nControlSocket = 0\n[Network]\nSignalPeriodMs = 0\n"
+                                            "[Port]\nBusyNumbers = 555\n"));
         ASSERT_TRUE(s_loader->LoadApi());
         ASSERT_TRUE(PumpUntil([&] { return Command("status").find(" service=2 ") != std::string::npos; }));
         RasStandInSetTimeouts(1000, 2000);
@@ -178,15 +177,11 @@ protected:
         RasStandInReset();
         DevMgrClearTestDevices();
         DevMgrShowVirtualModem(TRUE);
-        reinterpret_cast<PFN_VMShutdown>(GetProcAddress(s_loader->GetModule(), "VMShutdown"))();
+        m_modem.Shutdown();
     }
 
     static void WriteFile(const char* name, const std::string& text) { std::ofstream(s_dir / name) << text; }
-    std::string Command(const std::string& line) {
-        char reply[512] = {};
-        m_command(line.c_str(), reply, sizeof reply);
-        return reply;
-    }
+    std::string Command(const std::string& line) { return m_modem.Reply(line); }
     static uint32_t DsState() {
         uint32_t s = 99, e = 0;
         ApiDSGetDSState(&s, &e);
@@ -196,7 +191,7 @@ protected:
     static fs::path s_dir;
     static CApiLoader* s_loader;
     static bool s_loaded;
-    PFN_VMCommand m_command = nullptr;
+    nkdm_test::VirtualModem m_modem;
 };
 
 inline fs::path DialTest::s_dir;

@@ -21,7 +21,7 @@ TEST(QVMsg, CreateCopiesIdLengthAndData)
         EXPECT_EQ(p->dwMsgId, c.id);
         EXPECT_EQ(p->dwLen, c.data.size());
         EXPECT_EQ(p->GetData(), reinterpret_cast<BYTE*>(p) + 12);
-        EXPECT_EQ(0, std::memcmp(p->GetData(), c.data.data(), c.data.size()));
+        EXPECT_EQ(std::vector<BYTE>(p->GetData(), p->GetData() + p->dwLen), c.data);
         QVMsg::Free(p);
     }
 }

@@ -117,13 +117,19 @@ TEST(HostApiObservers, NoCallbackRunsAfterUnregisterReturns) {
     ASSERT_TRUE(lib.x.CMRegisterObserver(&slow, 1));
     uint32_t h = 1;
     lib.x.VMInjectEvent(RZ_GROUP_CM, RZ_CALL_EVENT_NOTIFY, reinterpret_cast<unsigned char*>(&h), 4);
-    slow.entered.get_future().wait();
+    ASSERT_EQ(slow.entered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    std::promise<void> calling, returned;
     std::thread unregister([&] {
+        calling.set_value();
         EXPECT_TRUE(lib.x.CMUnRegisterObserver(&slow, 1));
         slow.unregisterReturned = true;
+        returned.set_value();
         EXPECT_TRUE(slow.finished);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let it block
+    EXPECT_EQ(calling.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    // While the callback runs, the unregister call must not come back.
+    auto back = returned.get_future();
+    EXPECT_EQ(back.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
     slow.release.set_value();
     unregister.join();
     EXPECT_FALSE(slow.unregisterReturnedEarly);

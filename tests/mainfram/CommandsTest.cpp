@@ -21,6 +21,8 @@
 #include "mainfram/SplashThread.h"
 #include "netapi/ApiLoader.h"
 
+#include "LogCapture.h"
+
 #include <HostAPI.h>
 #include <gtest/gtest.h>
 #include <shell/power.h>
@@ -28,9 +30,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "ProgramFolder.h"
 
 namespace fs = std::filesystem;
 namespace uit = ui::testing;
@@ -45,16 +50,9 @@ fs::path CommandsRoot()
 // A copy of the program folder's files (not the executables) in a fresh folder.
 fs::path MakeFolder(const std::string& name)
 {
-    const char* bin = std::getenv("NKDM_BIN_DIR");
-    const fs::path from(bin != nullptr ? bin : ".");
     const fs::path dir = CommandsRoot() / name;
     fs::remove_all(dir);
-    fs::create_directories(dir);
-    for (const auto& entry : fs::directory_iterator(from)) {
-        const std::string file = entry.path().filename().string();
-        if (entry.is_regular_file() && file != "nKDM" && file != "nKDM.mdb" && file != "HostAPI.state")
-            fs::copy_file(entry.path(), dir / file);
-    }
+    nkdm_test::LayOutProgramFolder(dir);
     return dir;
 }
 
@@ -368,6 +366,76 @@ TEST_F(CommandsTest, BrowserAndSupportOpenTheConfiguredAddresses)
     EXPECT_EQ(uit::LastShellOpen(), CString(_T("http://www.example.com/")));
     Command(w, CMainFramDlg::ID_HELP_SUPPORT);
     EXPECT_EQ(uit::LastShellOpen(), CString(_T("http://www.example.com/kestro/support")));
+}
+
+CString g_offered;   // the last address handed to the desktop
+BOOL NoProgramOpensIt(const CString& url)
+{
+    g_offered = url;
+    return FALSE;
+}
+
+TEST_F(CommandsTest, AnAddressNothingOpensShowsTheSystemsReason)
+{
+    ScriptedMainFram* w = Start("nobrowser");
+    ASSERT_NE(w, nullptr);
+    SetUrlOpenProc(&NoProgramOpensIt);
+    TCHAR reason[256] = {};
+    FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_NO_ASSOCIATION, 0, reason, 256, nullptr);
+    CString why(reason);
+    why.TrimRight();
+    const struct {
+        UINT id;
+        LPCTSTR address;
+    } commands[] = {{CButtonToolbar::ID_BROWSER, _T("http://www.example.com/")},
+                    {CMainFramDlg::ID_HELP_SUPPORT, _T("http://www.example.com/kestro/support")}};
+    for (const auto& c : commands) {
+        uit::ClearMessageBoxes();
+        g_offered.Empty();
+        uit::ExpectMessageBox(IDOK, why);
+        Command(w, c.id);
+        EXPECT_EQ(g_offered, CString(c.address));
+        const auto boxes = uit::MessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u) << c.id;
+        EXPECT_NE(boxes[0].text.Find(c.address), -1) << "the box names the address";
+        EXPECT_TRUE(boxes[0].type & MB_ICONERROR);
+    }
+    SetUrlOpenProc(nullptr);
+}
+
+TEST_F(CommandsTest, HelpThatCannotBeOpenedSaysWhy)
+{
+    ScriptedMainFram* w = Start("nohelp");
+    ASSERT_NE(w, nullptr);
+    const fs::path help = fs::path(CSysInfo::GetAppDir().Utf8()) / "Help.chm";
+    fs::remove(help);
+    // F1, as the menu item says.
+    w->SetFocus();
+    uit::ExpectMessageBox(IDOK, ResText(QVIDS_SHELLERROR2));
+    uit::PressKey(VK_F1);
+    EXPECT_EQ(uit::PendingMessageBoxes(), 0);
+    // There but nothing on the desktop opens it.
+    { std::ofstream(help) << "help"; }
+    SetUrlOpenProc(&NoProgramOpensIt);
+    uit::ExpectMessageBox(IDOK, ResText(QVIDS_SHELLERROR4));
+    Command(w, ID_HELP);
+    SetUrlOpenProc(nullptr);
+    EXPECT_EQ(uit::PendingMessageBoxes(), 0);
+}
+
+TEST_F(CommandsTest, RefusedAddressesGoToTheProgramsLog)
+{
+    ScriptedMainFram* w = Start("refused");
+    ASSERT_NE(w, nullptr);
+    LogCapture log;
+    EXPECT_LE(reinterpret_cast<intptr_t>(ShellExecute(w->GetSafeHwnd(), _T("open"), _T("file:///etc/passwd"), nullptr,
+                                                      nullptr, SW_SHOWNORMAL)),
+              32);
+    uit::Pump(20);
+    bool logged = false;
+    for (const LoggedRecord& r : log.Records())
+        logged = logged || r.text.find("refused") != std::string::npos;
+    EXPECT_TRUE(logged);
 }
 
 // ---- menu states ----

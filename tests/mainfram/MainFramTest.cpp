@@ -19,6 +19,9 @@
 #include <gtest/gtest.h>
 #include <ui/testing.h>
 
+#include "ProgramFolder.h"
+#include "VirtualModem.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -33,28 +36,16 @@ namespace {
 
 // ---- program folders ----
 
-fs::path BuildBin()
-{
-    const char* bin = std::getenv("NKDM_BIN_DIR");
-    return fs::path(bin != nullptr ? bin : ".");
-}
-
 // A copy of the program folder's files (not the executables) in a fresh folder.
 fs::path MakeProgramFolder(const std::string& name, bool withLibrary = true, bool withSysConfig = true)
 {
     const fs::path dir = fs::temp_directory_path() / ("nkdm-mainfram-" + std::to_string(getpid())) / name;
     fs::remove_all(dir);
-    fs::create_directories(dir);
-    for (const auto& entry : fs::directory_iterator(BuildBin())) {
-        const std::string file = entry.path().filename().string();
-        if (!entry.is_regular_file() || file == "nKDM" || file == "nKDM.mdb" || file == "HostAPI.state")
-            continue;
-        if (!withLibrary && file == "HostAPI.so")
-            continue;
-        if (!withSysConfig && file == "SysConfig.dat")
-            continue;
-        fs::copy_file(entry.path(), dir / file);
-    }
+    nkdm_test::LayOutProgramFolder(dir, [&](const std::string& file) {
+        if ((!withLibrary && file == "HostAPI.so") || (!withSysConfig && file == "SysConfig.dat"))
+            return nkdm_test::Take::Leave;
+        return nkdm_test::TakeShipped(file);
+    });
     if (!withSysConfig) {
         // Its guard switched off, so that only the file check itself can stop the start.
         std::ifstream in(dir / "sysmagic.dat");
@@ -139,9 +130,8 @@ BOOL VM(const char* command)
     HMODULE lib = LoadLibrary(_T("HostAPI.dll"));
     if (lib == nullptr)
         return FALSE;
-    auto fn = reinterpret_cast<PFN_VMCommand>(GetProcAddress(lib, "VMCommand"));
-    char reply[256] = {};
-    const BOOL ok = fn != nullptr && fn(command, reply, sizeof(reply));
+    nkdm_test::VirtualModem modem;
+    const BOOL ok = modem.Bind(lib) && modem.Command(command);
     FreeLibrary(lib);
     return ok;
 }
@@ -199,16 +189,29 @@ public:
 };
 ::testing::Environment* const g_folderCleanup = ::testing::AddGlobalTestEnvironment(new FolderCleanup);
 
+// Whether the desktop the tests play has a tray; most tests play one that has.
+bool g_trayPresent = true;
+BOOL TrayPresent()
+{
+    return g_trayPresent ? TRUE : FALSE;
+}
+
 class MainFramTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        SetTrayAvailableProc(&TrayPresent);
         setenv("XDG_CONFIG_HOME", (fs::temp_directory_path() / ("nkdm-mainfram-xdg-" + std::to_string(getpid())))
                                       .string()
                                       .c_str(),
                1);
         uit::Install();
         g_uMainSplashTimeMs = 100;
+    }
+
+    static void TearDownTestSuite()
+    {
+        SetTrayAvailableProc(nullptr);
     }
 
     void TearDown() override
@@ -220,6 +223,7 @@ protected:
         uit::Pump(20);
         uit::ClearMessageBoxes();
         CSplashThread::Forget();
+        g_trayPresent = true;
     }
 
     // Runs the start-up in a fresh program folder; the main window stays open afterwards.
@@ -238,10 +242,36 @@ protected:
         return app->window.get();
     }
 
+    // The same with "StartRunMin" set in the user's settings.
+    CMainFramDlg* StartMinimised(const std::string& folder)
+    {
+        UseProgramFolder(MakeProgramFolder(folder));
+        {
+            CDSDialProfile user;
+            if (!user.Init(_T("DataCardInfo.ini")) || !user.SetKeyValue(_T("MainSet"), _T("StartRunMin"), 1))
+                return nullptr;
+        }
+        app = std::make_unique<TestApp>();
+        app->InitInstance();
+        if (!app->window || app->window->GetSafeHwnd() == nullptr)
+            return nullptr;
+        return app->window.get();
+    }
+
     // Serves messages until the main window has heard the modem reach the network.
     bool WaitInService(CMainFramDlg* w)
     {
         return uit::PumpUntil([w] { return w->GetSMSDlg().GetLastCardMsg() == WM_NETLOGON; }, 5000);
+    }
+    // Through the toolbar's button: the connect dialog runs modally inside the command and
+    // closes itself once connected.
+    bool ConnectFromToolbar(CMainFramDlg* w)
+    {
+        CButtonToolbar& bar = w->GetToolbar();
+        if (!WaitInService(w) || !uit::PumpUntil([&] { return bar.IsConnectEnabled(); }))
+            return false;
+        uit::Click(bar.GetButton(CButtonToolbar::ID_CONNECT)->GetSafeHwnd());
+        return uit::PumpUntil([w] { return w->IsConnected(); }, 15000);
     }
 
     std::unique_ptr<TestApp> app;
@@ -529,17 +559,8 @@ TEST_F(MainFramTest, AClickSeesTheIndicatorsOfTheShownPage)
 
 TEST_F(MainFramTest, StartRunMinStartsHiddenInTheTray)
 {
-    const fs::path dir = MakeProgramFolder("runmin");
-    UseProgramFolder(dir);
-    {
-        CDSDialProfile user;
-        ASSERT_TRUE(user.Init(_T("DataCardInfo.ini")));
-        ASSERT_TRUE(user.SetKeyValue(_T("MainSet"), _T("StartRunMin"), 1));
-    }
-    app = std::make_unique<TestApp>();
-    app->InitInstance();
-    ASSERT_TRUE(app->window && app->window->GetSafeHwnd() != nullptr);
-    CMainFramDlg* w = app->window.get();
+    CMainFramDlg* w = StartMinimised("runmin");
+    ASSERT_NE(w, nullptr);
     uit::Pump(50);
     EXPECT_FALSE(w->IsWindowVisible());
     TRAYICONSTATE state;
@@ -604,6 +625,99 @@ TEST_F(MainFramTest, StartsCompactAndPageCommandsOpenTheFullView)
     EXPECT_TRUE(w->GetCallRecordDlg().IsWindowVisible());
     EXPECT_EQ(w->GetToolbar().GetHighlighted(), static_cast<int>(CButtonToolbar::HIGHLIGHT_CALLRECORD));
 }
+
+TEST_F(MainFramTest, TheShownPagesToolbarButtonAgainGoesBackToTheCompactView)
+{
+    CMainFramDlg* w = Start("compact-again");
+    ASSERT_NE(w, nullptr);
+    HWND sms = w->GetToolbar().GetButton(CButtonToolbar::ID_PAGE_SMS)->GetSafeHwnd();
+    CRect client, compact, full;
+    w->MoveWindow(20, 300, CMainFramDlg::kClientWidth, 100, TRUE);
+    w->SendMessage(WM_MAIN_RELAYOUT, 0, 0);
+    w->GetWindowRect(&compact);
+
+    uit::Click(sms);
+    uit::Pump(50);
+    ASSERT_TRUE(w->IsFullView());
+    ASSERT_EQ(w->GetCurModuleId(), static_cast<int>(MODULE_SMS));
+    // Where a maximised window of the full size stands: centred in the work area, or at (0, 0).
+    w->GetWindowRect(&full);
+    RECT work{};
+    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    const bool fits = work.right - work.left > full.Width() && work.bottom - work.top > full.Height();
+    EXPECT_EQ(full.left, fits ? work.left + (work.right - work.left - full.Width()) / 2 : 0);
+    EXPECT_EQ(full.top, fits ? work.top + (work.bottom - work.top - full.Height()) / 2 : 0);
+
+    // The window manager has no maximise box for a window of fixed size: the pressed button is
+    // the way back.
+    uit::Click(sms);
+    uit::Pump(50);
+    EXPECT_FALSE(w->IsFullView());
+    w->GetClientRect(&client);
+    EXPECT_EQ(client.Height(), CMainFramDlg::kCompactClientHeight);
+    EXPECT_TRUE(w->GetPromptDlg().IsWindowVisible());
+    EXPECT_FALSE(w->GetSMSDlg().IsWindowVisible());
+    EXPECT_EQ(w->GetToolbar().GetHighlighted(), static_cast<int>(CButtonToolbar::HIGHLIGHT_NONE));
+    CRect back;
+    w->GetWindowRect(&back);
+    EXPECT_EQ(back, compact);
+
+    // And once more to the full view of the same page.
+    uit::Click(sms);
+    uit::Pump(50);
+    EXPECT_TRUE(w->IsFullView());
+    EXPECT_TRUE(w->GetSMSDlg().IsWindowVisible());
+    w->GetClientRect(&client);
+    EXPECT_EQ(client.Height(), CMainFramDlg::kFullClientHeight);
+
+    // The menu's and the keyboard's page commands only keep the full view.
+    EXPECT_TRUE(uit::Command(w->GetSafeHwnd(), CButtonToolbar::ID_PAGE_SMS));
+    uit::Pump(20);
+    EXPECT_TRUE(w->IsFullView());
+}
+
+struct MinimiseCase {
+    const char* name;
+    bool tray;
+    bool startMinimised;   // else the minimise command of a shown window
+};
+
+class MinimiseTest : public MainFramTest, public ::testing::WithParamInterface<MinimiseCase> {};
+
+TEST_P(MinimiseTest, TheWindowStaysWhereTheUserCanReachIt)
+{
+    const MinimiseCase& c = GetParam();
+    g_trayPresent = c.tray;
+    CMainFramDlg* w = nullptr;
+    if (c.startMinimised) {
+        w = StartMinimised(std::string("min-") + c.name);
+        ASSERT_NE(w, nullptr);
+    } else {
+        w = Start(std::string("min-") + c.name);
+        ASSERT_NE(w, nullptr);
+        w->SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    }
+    uit::Pump(50);
+    if (c.tray) {
+        // In the tray: out of the task bar, brought back by the icon.
+        EXPECT_FALSE(w->IsWindowVisible());
+        EXPECT_FALSE(w->IsIconic());
+        EXPECT_EQ(w->SendMessage(WM_TRAYNOTIFY, 0, WM_LBUTTONDBLCLK), 1);
+    } else {
+        // No tray to find it in: an iconic window in the task bar.
+        EXPECT_TRUE(w->IsWindowVisible());
+        EXPECT_TRUE(w->IsIconic());
+        w->SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+    }
+    EXPECT_TRUE(w->IsWindowVisible());
+    EXPECT_FALSE(w->IsIconic());
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, MinimiseTest,
+                         ::testing::Values(MinimiseCase{"tray", true, false}, MinimiseCase{"notray", false, false},
+                                           MinimiseCase{"traystart", true, true},
+                                           MinimiseCase{"notraystart", false, true}),
+                         [](const ::testing::TestParamInfo<MinimiseCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MainFramTest, RequestsBetweenPagesSwitchAndHandOverTheirText)
 {
@@ -771,12 +885,8 @@ TEST_F(MainFramTest, ToolbarConnectsAndDisconnectsThroughTheDataService)
 {
     CMainFramDlg* w = Start("connect");
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(WaitInService(w));
+    ASSERT_TRUE(ConnectFromToolbar(w));
     CButtonToolbar& bar = w->GetToolbar();
-    ASSERT_TRUE(uit::PumpUntil([&] { return bar.IsConnectEnabled(); }));
-    // The connect dialog runs modally inside the command and closes itself once connected.
-    uit::Click(bar.GetButton(CButtonToolbar::ID_CONNECT)->GetSafeHwnd());
-    ASSERT_TRUE(uit::PumpUntil([w] { return w->IsConnected(); }, 15000));
     EXPECT_EQ(w->GetDataState(), static_cast<DWORD>(RASOP_Connected));
     EXPECT_TRUE(uit::PumpUntil([&] { return bar.IsConnectEnabled(); }));
     EXPECT_EQ(bar.GetButton(CButtonToolbar::ID_CONNECT)->GetSkinId(), CString(QVIDB_TOOLBAR_DISCONN));
@@ -785,6 +895,23 @@ TEST_F(MainFramTest, ToolbarConnectsAndDisconnectsThroughTheDataService)
     ASSERT_TRUE(uit::PumpUntil([w] { return !w->IsConnected(); }, 15000));
     EXPECT_EQ(w->GetDataState(), static_cast<DWORD>(RASOP_Disconnected));
     EXPECT_EQ(bar.GetButton(CButtonToolbar::ID_CONNECT)->GetSkinId(), CString(QVIDB_TOOLBAR_CONN));
+    EXPECT_EQ(uit::MessageBoxes().size(), 0u);
+}
+
+// The link ends at the device (the network is lost): the window follows it as from a hang-up.
+TEST_F(MainFramTest, ADataSessionEndedAtTheDeviceShowsDisconnected)
+{
+    CMainFramDlg* w = Start("link-lost");
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(ConnectFromToolbar(w));
+    CButtonToolbar& bar = w->GetToolbar();
+    ASSERT_TRUE(VM("signal lost"));
+    ASSERT_TRUE(uit::PumpUntil([w] { return !w->IsConnected(); }, 15000));
+    EXPECT_EQ(w->GetDataState(), static_cast<DWORD>(RASOP_Disconnected));
+    EXPECT_EQ(bar.GetButton(CButtonToolbar::ID_CONNECT)->GetSkinId(), CString(QVIDB_TOOLBAR_CONN));
+    DSCurTraffic t{};
+    CDataService::Instance().GetCurTraffic(&t);
+    EXPECT_EQ(t.dwConnectedSeconds, 0u);
     EXPECT_EQ(uit::MessageBoxes().size(), 0u);
 }
 

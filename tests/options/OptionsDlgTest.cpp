@@ -72,6 +72,57 @@ TEST_F(OptionsDlgTest, PicturesOfEachPage) {
     EXPECT_EQ(r, IDCANCEL);
 }
 
+// Every control of every page is the window a click on it reaches, and Tab walks from
+// the tab strip into the page shown and on to OK and Cancel.
+TEST_F(OptionsDlgTest, EveryPageControlTakesClicksAndTheFocusByTab) {
+    StartModem();
+    ProbeTabSetDlg dlg;
+    RunModal(dlg, [&](HWND h) {
+        ASSERT_EQ(dlg.GetPages().size(), 4u);
+        for (int i = 0; i < 4; ++i) {
+            ClickTab(h, i);
+            HWND page = dlg.GetPages()[static_cast<size_t>(i)]->GetSafeHwnd();
+            int controls = 0;
+            for (HWND c = ::GetWindow(page, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+                // Labels and group boxes let the mouse through; the rest must take it.
+                if (!::IsWindowVisible(c) || (::SendMessage(c, WM_GETDLGCODE, 0, 0) & DLGC_STATIC)) continue;
+                RECT r{};
+                ::GetClientRect(c, &r);
+                HWND hit = ui::testing::WindowAt(c, POINT{r.right / 2, r.bottom / 2});
+                EXPECT_TRUE(hit == c || ::IsChild(c, hit)) << "page " << i << ", control " << ::GetDlgCtrlID(c) << " reaches " << ::GetDlgCtrlID(hit);
+                ++controls;
+            }
+            EXPECT_GT(controls, 0);
+            // From the tab strip, Tab enters the page's first control that takes the focus.
+            ::SetFocus(Tab(h));
+            ui::testing::PressKey(VK_TAB);
+            HWND f = ::GetFocus();
+            EXPECT_TRUE(::IsChild(page, f)) << "page " << i << ": the focus went to " << ::GetDlgCtrlID(f);
+            // Shift+Tab comes back to the tab strip.
+            ui::testing::PressKey(VK_TAB, false, true);
+            EXPECT_EQ(::GetFocus(), Tab(h)) << "page " << i;
+        }
+        Click(::GetDlgItem(h, IDCANCEL));
+    });
+}
+
+// A check box on a page changes by a click on it and by the space bar once Tab reached it.
+TEST_F(OptionsDlgTest, APageCheckChangesByClickAndByKeyboard) {
+    StartModem();
+    ProbeTabSetDlg dlg;
+    RunModal(dlg, [&](HWND h) {
+        CWnd& page = dlg.GetRunPage();
+        const bool was = Checked(page, CTabRunSetDlg::IDC_AUTOCHKSMS);
+        ClickIn(page, CTabRunSetDlg::IDC_AUTOCHKSMS);
+        EXPECT_NE(Checked(page, CTabRunSetDlg::IDC_AUTOCHKSMS), was);
+        ::SetFocus(::GetDlgItem(page.GetSafeHwnd(), CTabRunSetDlg::IDC_AUTOCHKSMS));
+        ui::testing::PressKey(VK_SPACE);
+        ui::testing::Pump(10);
+        EXPECT_EQ(Checked(page, CTabRunSetDlg::IDC_AUTOCHKSMS), was);
+        Click(::GetDlgItem(h, IDCANCEL));
+    });
+}
+
 TEST_F(OptionsDlgTest, FirstOpeningWritesTheAlertDefaultsEvenWhenCancelled) {
     FirstRunCardInfo();
     ProbeTabSetDlg dlg;

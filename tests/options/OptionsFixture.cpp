@@ -8,7 +8,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
+
+#include "ProgramFolder.h"
+#include "VirtualModem.h"
 
 namespace opttest {
 
@@ -20,7 +24,8 @@ bool OptionsTest::s_ready = false;
 namespace {
 
 CApiLoader* g_loader = nullptr;
-PFN_VMCommand g_command = nullptr;
+nkdm_test::VirtualModem g_modem;
+std::unique_ptr<nkdm_test::ProgramFolder> g_folder;
 
 std::function<void()> g_body;
 
@@ -39,18 +44,10 @@ void OptionsTest::SetUpTestSuite()
 {
     ui::testing::Install();
     ui::testing::SetFailureHandler([](const std::string& text) { ADD_FAILURE() << "unexpected box: " << text; });
-    s_dir = fs::temp_directory_path() / ("nkdm-options-" + std::to_string(GetCurrentProcessId()));
-    fs::remove_all(s_dir);
+    g_folder = std::make_unique<nkdm_test::ProgramFolder>("options");
+    s_dir = g_folder->Path();
     fs::create_directories(s_dir / "config");
-    const char* bin = std::getenv("NKDM_BIN_DIR");
-    for (const auto& f : fs::directory_iterator(bin != nullptr ? bin : ".")) {
-        const std::string name = f.path().filename().string();
-        if (f.is_regular_file() && name.rfind("HostAPI.", 0) != 0)
-            fs::copy_file(f.path(), s_dir / name, fs::copy_options::overwrite_existing);
-    }
-    // A copy: the platform loads only a library that lies in the program folder.
-    fs::copy_file(fs::path(bin != nullptr ? bin : ".") / "HostAPI.so", s_dir / "HostAPI.so",
-                  fs::copy_options::overwrite_existing);
+    g_folder->LayOut(nkdm_test::TakeAllButModemFiles);
     s_shippedCardInfo = ReadFile("DataCardInfo.ini");
     s_shippedConfig = ReadFile("SysConfig.dat");
     CSysInfo::SetAppDir(CString::FromUtf8(s_dir.string() + "/"));
@@ -59,9 +56,7 @@ void OptionsTest::SetUpTestSuite()
     const bool resOk = CResMgr::Instance()->Init() == CResMgr::kInitOk;
     g_loader = new CApiLoader;
     const bool loaded = g_loader->LoadDll() != FALSE;
-    if (loaded)
-        g_command = reinterpret_cast<PFN_VMCommand>(GetProcAddress(g_loader->GetModule(), "VMCommand"));
-    s_ready = resOk && loaded && g_command != nullptr;
+    s_ready = resOk && loaded && g_modem.Bind(g_loader->GetModule());
 }
 
 void OptionsTest::TearDownTestSuite()
@@ -70,8 +65,7 @@ void OptionsTest::TearDownTestSuite()
         g_loader->FreeDll();
     delete g_loader;
     g_loader = nullptr;
-    std::error_code ec;
-    fs::remove_all(s_dir, ec);
+    g_folder.reset();
 }
 
 void OptionsTest::SetUp()
@@ -93,7 +87,7 @@ void OptionsTest::SetUp()
 void OptionsTest::TearDown()
 {
     if (m_modemUp)
-        reinterpret_cast<PFN_VMShutdown>(GetProcAddress(g_loader->GetModule(), "VMShutdown"))();
+        g_modem.Shutdown();
     m_modemUp = false;
     EXPECT_EQ(ui::testing::PendingMessageBoxes(), 0) << "an announced message box did not come";
     snd::SetBackend(nullptr);
@@ -103,12 +97,9 @@ void OptionsTest::StartModem(const std::string& extraSettings)
 {
     char esn[32];
     std::snprintf(esn, sizeof esn, "0x%X", kEsn);
-    WriteFile("HostAPI.ini", std::string("[Device]\nControlSocket = 0\nPortPty = 0\nEsn = ") + esn +
-                                 "\nFirmware = " + kFirmware + "\nHardware = " + kHardware +
-                                 "\n[Network]\nSignalPeriodMs = 0\n" + extraSettings);
-    auto setFiles = reinterpret_cast<PFN_VMSetFiles>(GetProcAddress(g_loader->GetModule(), "VMSetFiles"));
-    ASSERT_NE(setFiles, nullptr);
-    setFiles((s_dir / "HostAPI.ini").c_str(), (s_dir / "HostAPI.state").c_str());
+    ASSERT_TRUE(g_modem.UseFiles(s_dir, std::string("[Device]\nControlSocket = 0\nPortPty = 0\nEsn = ") + esn +
+                                             "\nFirmware = " + kFirmware + "\nHardware = " + kHardware +
+                                             "\n[Network]\nSignalPeriodMs = 0\n" + extraSettings));
     ASSERT_TRUE(g_loader->LoadApi());
     m_modemUp = true;
     // The stores are ready once the card is read.
@@ -124,9 +115,7 @@ void OptionsTest::StartModem(const std::string& extraSettings)
 
 std::string OptionsTest::Command(const std::string& line)
 {
-    char reply[512] = {};
-    g_command(line.c_str(), reply, sizeof reply);
-    return reply;
+    return g_modem.Reply(line);
 }
 
 void OptionsTest::WriteFile(const std::string& name, const std::string& text)

@@ -10,9 +10,11 @@
 #include "set/PinDlgBase.h"
 #include "util/CRCIniFile.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <memory>
+
+#include "ProgramFolder.h"
+#include "VirtualModem.h"
 
 namespace fs = std::filesystem;
 
@@ -20,18 +22,10 @@ namespace pintest {
 
 namespace {
 
-struct VirtualModem {
-    PFN_VMCommand Command = nullptr;
-    PFN_VMSetFiles SetFiles = nullptr;
-    PFN_VMShutdown Shutdown = nullptr;
-    PFN_VMAdvanceTime AdvanceTime = nullptr;
-    PFN_VMWaitIdle WaitIdle = nullptr;
-    PFN_VMFailNext FailNext = nullptr;
-    PFN_VMGetCallCount GetCallCount = nullptr;
-} g_vm;
+nkdm_test::VirtualModem g_vm;
 
 CApiLoader* g_loader = nullptr;
-fs::path g_root;      // private folder of this process
+std::unique_ptr<nkdm_test::ProgramFolder> g_root;   // private folder of this process
 fs::path g_bin;       // the build's program folder
 fs::path g_program;   // the private program folder
 bool g_ready = false;
@@ -55,30 +49,15 @@ void CopyConfig()
         fs::copy_file(g_bin / c, g_program / c, fs::copy_options::overwrite_existing);
 }
 
-template <class F>
-void Bind(F& f, const char* name)
-{
-    f = reinterpret_cast<F>(GetProcAddress(g_loader->GetModule(), name));
-}
-
 // Set up once, from the first fixture's SetUp, so that a failure fails each test.
 void SetUpOnce()
 {
-    const char* env = std::getenv("NKDM_BIN_DIR");
-    ASSERT_TRUE(env != nullptr && *env != '\0');
-    g_bin = env;
-    g_root = fs::temp_directory_path() / ("nkdm-pin-" + std::to_string(GetCurrentProcessId()));
-    g_program = g_root / "bin";
-    fs::remove_all(g_root);
-    fs::create_directories(g_program);
-    for (const fs::directory_entry& e : fs::directory_iterator(g_bin)) {
-        const std::string name = e.path().filename().string();
-        if (name == kLibrary)
-            fs::copy_file(e.path(), g_program / name);
-        else if (!IsCopied(name))
-            fs::create_symlink(e.path(), g_program / name);
-    }
-    CopyConfig();
+    g_bin = nkdm_test::BuildBin();
+    g_root = std::make_unique<nkdm_test::ProgramFolder>("pin");
+    g_program = *g_root / "bin";
+    nkdm_test::LayOutProgramFolder(g_program, [](const std::string& name) {
+        return name == kLibrary || IsCopied(name) ? nkdm_test::Take::Copy : nkdm_test::Take::Link;
+    });
     CSysInfo::SetAppDir(CString(g_program.wstring().c_str()));
 
     ui::testing::Install();
@@ -86,15 +65,7 @@ void SetUpOnce()
 
     g_loader = new CApiLoader;
     ASSERT_TRUE(g_loader->LoadDll()) << "the device library did not load";
-    Bind(g_vm.Command, "VMCommand");
-    Bind(g_vm.SetFiles, "VMSetFiles");
-    Bind(g_vm.Shutdown, "VMShutdown");
-    Bind(g_vm.AdvanceTime, "VMAdvanceTime");
-    Bind(g_vm.WaitIdle, "VMWaitIdle");
-    Bind(g_vm.FailNext, "VMFailNext");
-    Bind(g_vm.GetCallCount, "VMGetCallCount");
-    ASSERT_TRUE(g_vm.Command && g_vm.SetFiles && g_vm.Shutdown && g_vm.AdvanceTime && g_vm.WaitIdle &&
-            g_vm.FailNext && g_vm.GetCallCount);
+    ASSERT_TRUE(g_vm.Bind(g_loader->GetModule()));
     CCardStatus::Instance().LazyInit();
     g_ready = true;
 }
@@ -111,8 +82,7 @@ public:
             g_loader->FreeDll();
         delete g_loader;
         g_loader = nullptr;
-        std::error_code ec;
-        fs::remove_all(g_root, ec);
+        g_root.reset();
     }
 };
 
@@ -124,30 +94,29 @@ public:
 
 void Command(const char* command)
 {
-    char reply[256] = {};
-    EXPECT_TRUE(g_vm.Command(command, reply, sizeof(reply))) << command << ": " << reply;
+    std::string reply;
+    EXPECT_TRUE(g_vm.Command(command, &reply)) << command << ": " << reply;
 }
 
 void WaitIdle()
 {
-    EXPECT_TRUE(g_vm.WaitIdle(10000));
+    EXPECT_TRUE(g_vm.WaitIdle());
 }
 
 void Advance(uint32_t ms)
 {
-    EXPECT_TRUE(g_vm.AdvanceTime(ms));
-    WaitIdle();
+    EXPECT_TRUE(g_vm.Advance(ms));
 }
 
 void FailNext(const char* exportName, uint32_t count, uint32_t err)
 {
-    EXPECT_TRUE(g_vm.FailNext(exportName, count, err));
+    EXPECT_TRUE(g_vm.VMFailNext(exportName, count, err));
 }
 
 uint32_t CallCount(const char* exportName)
 {
     uint32_t n = 0;
-    EXPECT_TRUE(g_vm.GetCallCount(exportName, &n));
+    EXPECT_TRUE(g_vm.VMGetCallCount(exportName, &n));
     return n;
 }
 
@@ -164,10 +133,9 @@ std::string ModemSettings(bool present, bool pinEnabled)
 void StartModem(const std::string& settings)
 {
     static int run = 0;
-    const fs::path dir = g_root / ("modem" + std::to_string(++run));
+    const fs::path dir = *g_root / ("modem" + std::to_string(++run));
     fs::create_directories(dir);
-    std::ofstream(dir / "HostAPI.ini") << settings;
-    ASSERT_TRUE(g_vm.SetFiles((dir / "HostAPI.ini").string().c_str(), (dir / "HostAPI.state").string().c_str()));
+    ASSERT_TRUE(g_vm.UseFiles(dir, settings));
     uint32_t err = 0;
     ASSERT_TRUE(ApiRZAPILoad(&err)) << err;
     WaitIdle();
@@ -175,8 +143,7 @@ void StartModem(const std::string& settings)
 
 void StopModem()
 {
-    if (g_vm.Shutdown != nullptr)
-        g_vm.Shutdown();
+    g_vm.Shutdown();
 }
 
 DevicePin QueryDevicePin()
@@ -274,7 +241,8 @@ void DialogDriver::OnTimer(UINT_PTR)
     if (m_running)
         return;
     CPinDlgBase* dlg = CPinDlgBase::GetOpenDialog();
-    if (dlg == nullptr || dlg->GetSafeHwnd() == nullptr)
+    // A dialog that has ended is hidden until its loop returns: nobody can act on it.
+    if (dlg == nullptr || dlg->GetSafeHwnd() == nullptr || !::IsWindowVisible(dlg->GetSafeHwnd()))
         return;
     const UINT idd = dlg->GetTemplateId();
     if (dlg != m_last || dlg->GetSafeHwnd() != m_lastHwnd) {
@@ -283,6 +251,10 @@ void DialogDriver::OnTimer(UINT_PTR)
         m_lastHwnd = dlg->GetSafeHwnd();
     }
     if (m_steps.empty() || m_steps.front().idd != idd) {
+        // A click is queued input: the dialog of the last step may not have taken it yet.
+        constexpr DWORD kStepGraceMs = 3000;
+        if (dlg->GetSafeHwnd() == m_stepHwnd && GetTickCount() - m_stepTick < kStepGraceMs)
+            return;
         ADD_FAILURE() << "PIN dialog " << idd << " is open, but the next step is "
                       << (m_steps.empty() ? std::string("none")
                                           : std::to_string(m_steps.front().idd) + " " + m_steps.front().what);
@@ -294,6 +266,8 @@ void DialogDriver::OnTimer(UINT_PTR)
     m_running = true;
     step.act(dlg->GetSafeHwnd());
     m_running = false;
+    m_stepHwnd = dlg->GetSafeHwnd();
+    m_stepTick = GetTickCount();
 }
 
 // ---- the main window's stand-in ----

@@ -83,6 +83,8 @@ private:
     CPinDlgBase* m_last = nullptr;
     HWND m_lastHwnd = nullptr;
     bool m_running = false;
+    HWND m_stepHwnd = nullptr;   // the dialog of the last step, and when it ran
+    DWORD m_stepTick = 0;
 };
 
 // A top-level window standing in for the main window: notes every program message.

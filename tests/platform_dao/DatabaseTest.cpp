@@ -287,3 +287,39 @@ TEST(DaoVariantTest, ReadersConvertEveryKind) {
 }
 
 }  // namespace
+
+namespace {
+
+using DaoIndexTest = DaoTest;
+
+TEST_F(DaoIndexTest, AnIndexNeedsATableInTheFileAndItsFields) {
+    m_db.Create(m_path.c_str());
+    CreateMsgTable(m_db);
+    CDaoTableDef td(&m_db);
+    td.Open(L"Msg");
+    EXPECT_EQ(DaoErrorOf([&] { td.CreateIndex(L"ix_msg", L"id, num"); }), 0);
+    EXPECT_EQ(DaoErrorOf([&] { td.CreateIndex(L"ix_msg", L"id, num"); }), 0);   // there already
+    EXPECT_EQ(DaoErrorOf([&] { td.CreateIndex(L"ix_bad", L"id, nope"); }), 3070);
+    EXPECT_EQ(DaoErrorOf([&] { td.CreateIndex(L"ix_bad", L"id,"); }), 3001);
+    EXPECT_EQ(DaoErrorOf([&] { td.CreateIndex(L"", L"id"); }), 3001);
+    td.Close();
+
+    CDaoTableDef sys(&m_db);
+    sys.Open(L"MSysDaoFields");
+    EXPECT_EQ(DaoErrorOf([&] { sys.CreateIndex(L"ix_sys", L"Name"); }), 3027);
+    sys.Close();
+
+    CDaoTableDef fresh(&m_db);
+    fresh.Create(L"Fresh");
+    fresh.CreateField(L"id", dbLong, 4);
+    EXPECT_EQ(DaoErrorOf([&] { fresh.CreateIndex(L"ix_fresh", L"id"); }), 3251);
+
+    // The index is the engine's: the tables and their fields read as before.
+    EXPECT_EQ(m_db.GetTableDefCount(), 3);
+    CDaoTableDef again(&m_db);
+    again.Open(L"Msg");
+    EXPECT_EQ(again.GetFieldCount(), 6);
+    m_db.Execute(L"DROP INDEX ix_msg");
+}
+
+}  // namespace

@@ -125,6 +125,20 @@ TEST_F(DaoRecordsetTest, DeleteLeavesNoCurrentRowUntilTheNextMove) {
     EXPECT_TRUE(rs.IsEOF());
 }
 
+TEST_F(DaoRecordsetTest, ARefusedDeleteKeepsTheRowInTheCursor) {
+    CDaoRecordset rs(&m_db);
+    rs.Open(dbOpenDynaset, L"SELECT * FROM Msg");
+    for (long id : {1, 2}) AddMsg(rs, id, 0, L"t", L"R");
+    m_db.Execute(L"CREATE TRIGGER keep BEFORE DELETE ON Msg BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    rs.MoveFirst();
+    EXPECT_NE(DaoErrorOf([&] { rs.Delete(); }), 0);
+    EXPECT_EQ(rs.GetFieldValue(L"id").lVal, 1) << "still on its row";
+    m_db.Execute(L"DROP TRIGGER keep");
+    EXPECT_TRUE(rs.FindFirst(L"Msg.id=1"));
+    rs.Delete();
+    EXPECT_EQ(AllIds(rs), (std::vector<long>{2}));
+}
+
 TEST_F(DaoRecordsetTest, CursorsSeeChangesMadeThroughOtherCursors) {
     CDaoRecordset a(&m_db), b(&m_db);
     a.Open(dbOpenDynaset, L"SELECT * FROM Msg");
@@ -247,6 +261,84 @@ TEST_F(DaoRecordsetTest, ARecordsetFailsCleanlyAfterItsDatabaseCloses) {
     rs.Close();
     CDaoRecordset never(&m_db);
     EXPECT_EQ(DaoErrorOf([&] { never.Open(dbOpenDynaset, L"SELECT * FROM Msg"); }), 3420);
+}
+
+}  // namespace
+
+namespace {
+
+class DaoLargeRecordsetTest : public DaoRecordsetTest {
+protected:
+    void Fill(CDaoRecordset& rs, long n) {
+        m_db.BeginTrans();
+        for (long id = 1; id <= n; ++id) AddMsg(rs, id, 0, L"t", L"R");
+        m_db.CommitTrans();
+        rs.Requery();
+    }
+};
+
+TEST_F(DaoLargeRecordsetTest, ManyDeletionsKeepPositionsAndFinds) {
+    CDaoRecordset rs(&m_db);
+    rs.Open(dbOpenDynaset, L"SELECT * FROM Msg");
+    Fill(rs, 3000);
+    m_db.BeginTrans();
+    // Delete every row but each tenth, walking forward (the empty slots are
+    // squeezed out on the way).
+    while (!rs.IsEOF()) {
+        long id = rs.GetFieldValue(L"id").lVal;
+        if (id % 10 != 0) rs.Delete();
+        rs.MoveNext();
+    }
+    m_db.CommitTrans();
+    EXPECT_EQ(rs.GetRecordCount(), 300);
+    rs.MoveLast();
+    EXPECT_EQ(rs.GetFieldValue(L"id").lVal, 3000);
+    rs.MovePrev();
+    EXPECT_EQ(rs.GetFieldValue(L"id").lVal, 2990);
+    EXPECT_TRUE(rs.FindFirst(L"id=1500"));
+    EXPECT_EQ(rs.GetFieldValue(L"id").lVal, 1500);
+    EXPECT_TRUE(rs.FindNext(L"id>1500"));
+    EXPECT_EQ(rs.GetFieldValue(L"id").lVal, 1510);
+    EXPECT_TRUE(rs.FindPrev(L"id<1500"));
+    EXPECT_EQ(rs.GetFieldValue(L"id").lVal, 1490);
+    EXPECT_FALSE(rs.FindFirst(L"id=1501"));
+    EXPECT_EQ(rs.GetFieldValue(L"id").lVal, 1490);   // a failed find keeps the position
+    EXPECT_TRUE(rs.FindLast(L"id<100"));
+    EXPECT_EQ(rs.GetFieldValue(L"id").lVal, 90);
+    rs.Delete();
+    rs.MovePrev();
+    EXPECT_EQ(rs.GetFieldValue(L"id").lVal, 80);
+}
+
+TEST_F(DaoLargeRecordsetTest, AWalkSeesWritesMadeWhileItRuns) {
+    CDaoRecordset a(&m_db), b(&m_db);
+    a.Open(dbOpenDynaset, L"SELECT * FROM Msg");
+    Fill(a, 200);
+    b.Open(dbOpenDynaset, L"SELECT * FROM Msg");
+    for (int i = 0; i < 20; ++i) a.MoveNext();   // a reads ahead of itself now
+    EXPECT_EQ(a.GetFieldValue(L"id").lVal, 21);
+    // b changes and deletes rows a has read ahead.
+    ASSERT_TRUE(b.FindFirst(L"id=22"));
+    b.Edit();
+    b.SetFieldValue(L"box", L"S");
+    b.Update();
+    ASSERT_TRUE(b.FindFirst(L"id=23"));
+    b.Delete();
+    m_db.Execute(L"UPDATE Msg SET text='x' WHERE id=24");
+    a.MoveNext();
+    EXPECT_STREQ(a.GetFieldValue(L"box").strVal, L"S");
+    a.MoveNext();
+    EXPECT_EQ(a.GetFieldValue(L"id").lVal, 24);
+    EXPECT_STREQ(a.GetFieldValue(L"text").strVal, L"x");
+    // A rolled-back change is not seen either.
+    m_db.BeginTrans();
+    m_db.Execute(L"UPDATE Msg SET text='y' WHERE id=25");
+    a.MoveNext();
+    EXPECT_STREQ(a.GetFieldValue(L"text").strVal, L"y");
+    m_db.Rollback();
+    EXPECT_STREQ(a.GetFieldValue(L"text").strVal, L"t");
+    a.MovePrev();
+    EXPECT_EQ(a.GetFieldValue(L"id").lVal, 24);
 }
 
 }  // namespace

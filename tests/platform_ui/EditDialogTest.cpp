@@ -155,3 +155,67 @@ TEST_F(EditDialogTest, IpAddressFieldHasABlankState) {
     EXPECT_EQ(ip->GetAddress(a), 4);
     EXPECT_EQ(a, (DWORD)MAKEIPADDRESS(10, 1, 2, 3));
 }
+
+// Typing into an address field, key by key, as a person does.
+struct IpTyping {
+    const wchar_t* keys;
+    int fields;     // non-blank fields afterwards
+    DWORD address;
+};
+void PrintTo(const IpTyping& t, std::ostream* os) {
+    for (const wchar_t* k = t.keys; *k; ++k) *os << (*k == L'\b' ? std::string("<BS>") : std::string(1, (char)*k));
+}
+class IpTypingTest : public EditDialogTest, public ::testing::WithParamInterface<IpTyping> {};
+
+TEST_P(IpTypingTest, GivesTheAddressOfTheSystemsField) {
+    CIPAddressCtrl* ip = static_cast<CIPAddressCtrl*>(dlg.GetDlgItem(IDC_IP));
+    Type(*ip, GetParam().keys);
+    DWORD a = 0;
+    EXPECT_EQ(ip->GetAddress(a), GetParam().fields);
+    EXPECT_EQ(a, GetParam().address);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, IpTypingTest, ::testing::Values(
+    IpTyping{L"192.168.1.1", 4, MAKEIPADDRESS(192, 168, 1, 1)},      // a third digit moves on, the "." after it does not
+    IpTyping{L"10.0.0.1", 4, MAKEIPADDRESS(10, 0, 0, 1)},
+    IpTyping{L"192168", 2, MAKEIPADDRESS(192, 168, 0, 0)},           // full fields move on by themselves
+    IpTyping{L"1..2", 2, MAKEIPADDRESS(1, 2, 0, 0)},                 // "." in an empty field stays
+    IpTyping{L"1.2.3.4.5", 4, MAKEIPADDRESS(1, 2, 3, 45)},           // no field after the last
+    IpTyping{L"300", 1, MAKEIPADDRESS(255, 0, 0, 0)},                // clamped to 255
+    IpTyping{L"3001", 2, MAKEIPADDRESS(255, 1, 0, 0)},
+    IpTyping{L"1.\b\b3", 1, MAKEIPADDRESS(3, 0, 0, 0)},              // Backspace at a field's start goes back
+    IpTyping{L"12.\b4", 1, MAKEIPADDRESS(124, 0, 0, 0)},
+    IpTyping{L"1\b\b2", 1, MAKEIPADDRESS(2, 0, 0, 0)},
+    IpTyping{L"1a2", 1, MAKEIPADDRESS(12, 0, 0, 0)}));              // letters are not taken
+
+TEST_F(EditDialogTest, AClickIntoALaterFieldTypesThere) {
+    CIPAddressCtrl* ip = static_cast<CIPAddressCtrl*>(dlg.GetDlgItem(IDC_IP));
+    CRect r;
+    ip->GetClientRect(&r);
+    ClickAt(*ip, POINT{r.Width() * 5 / 8, r.Height() / 2});   // the third field
+    TypeKeys(L"8.8");
+    DWORD a = 0;
+    EXPECT_EQ(ip->GetAddress(a), 2);
+    EXPECT_EQ(a, (DWORD)MAKEIPADDRESS(0, 0, 8, 8));
+    ClickAt(*ip, POINT{r.Width() / 8, r.Height() / 2});       // back to the first
+    TypeKeys(L"9");
+    EXPECT_EQ(ip->GetAddress(a), 3);
+    EXPECT_EQ(a, (DWORD)MAKEIPADDRESS(9, 0, 8, 8));
+}
+
+TEST_F(EditDialogTest, APastedAddressFillsAllFourFields) {
+    CIPAddressCtrl* ip = static_cast<CIPAddressCtrl*>(dlg.GetDlgItem(IDC_IP));
+    CString text(L"10.20.300.40");
+    ASSERT_TRUE(OpenClipboard(dlg));
+    EmptyClipboard();
+    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, (text.GetLength() + 1) * sizeof(wchar_t));
+    wcscpy(static_cast<wchar_t*>(GlobalLock(mem)), text);
+    GlobalUnlock(mem);
+    SetClipboardData(CF_UNICODETEXT, mem);
+    CloseClipboard();
+    ip->SetFocus();
+    PressKey('V', true);
+    DWORD a = 0;
+    EXPECT_EQ(ip->GetAddress(a), 4);
+    EXPECT_EQ(a, (DWORD)MAKEIPADDRESS(10, 20, 255, 40));
+}

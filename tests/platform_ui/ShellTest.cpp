@@ -1,6 +1,7 @@
 // Opening addresses and files, the tray icon's kept state, the clipboard.
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 #include "UiTestSupport.h"
 
@@ -41,6 +42,62 @@ TEST_F(ShellTest, OnlyWebAddressesAndExistingDocumentsAreOpened) {
     EXPECT_LE((intptr_t)ShellExecute(nullptr, L"open", L"https://example.com", L"--flag", nullptr, SW_SHOWNORMAL), 32);
     SetUiLogProc(nullptr);
     std::remove("ui_help.txt");
+}
+
+TEST_F(ShellTest, AnAddressNoProgramTakesFailsWithTheSystemsReason) {
+    static std::vector<CString> offered;
+    offered.clear();
+    SetUrlOpenProc([](const CString& url) -> BOOL { offered.push_back(url); return FALSE; });
+    SetLastError(0);
+    intptr_t r = (intptr_t)ShellExecute(nullptr, L"open", L"https://example.com/start", nullptr, nullptr, SW_SHOWNORMAL);
+    EXPECT_EQ(r, SE_ERR_NOASSOC);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_NO_ASSOCIATION);
+    EXPECT_EQ(offered, std::vector<CString>{CString(L"https://example.com/start")});
+    // A refusal never reaches the desktop, and says why.
+    r = (intptr_t)ShellExecute(nullptr, L"open", L"file:///etc/passwd", nullptr, nullptr, SW_SHOWNORMAL);
+    EXPECT_EQ(r, SE_ERR_FNF);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(offered.size(), 1u);
+    SetUrlOpenProc([](const CString&) -> BOOL { return TRUE; });
+    EXPECT_GT((intptr_t)ShellExecute(nullptr, L"open", L"https://example.com/start", nullptr, nullptr, SW_SHOWNORMAL), 32);
+    SetUrlOpenProc(nullptr);
+}
+
+TEST_F(ShellTest, TrayAvailabilityIsTheDesktopsUnlessReplaced) {
+    const BOOL desktop = IsTrayAvailable();
+    SetTrayAvailableProc([]() -> BOOL { return TRUE; });
+    EXPECT_TRUE(IsTrayAvailable());
+    SetTrayAvailableProc([]() -> BOOL { return FALSE; });
+    EXPECT_FALSE(IsTrayAvailable());
+    SetTrayAvailableProc(nullptr);
+    EXPECT_EQ(IsTrayAvailable(), desktop);
+}
+
+TEST_F(ShellTest, AnIconAddedWithoutATrayIsShownOnceOneAppears) {
+    static bool tray = false;
+    tray = false;
+    SetTrayAvailableProc([]() -> BOOL { return tray; });
+    HWND w = MakeWindow();
+    NOTIFYICONDATA nid{};
+    nid.cbSize = sizeof nid;
+    nid.hWnd = w;
+    nid.uFlags = NIF_ICON | NIF_TIP;
+    nid.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
+    wcscpy(nid.szTip, L"Waiting");
+    ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &nid));
+    Pump(20);
+    TRAYICONSTATE s;
+    ASSERT_TRUE(GetTrayIconState(w, 0, &s));
+    EXPECT_FALSE(s.shown);
+    // A panel starts: asking for the tray, as the program does before it hides a window to
+    // it, shows the icon first.
+    tray = true;
+    EXPECT_TRUE(IsTrayAvailable());
+    ASSERT_TRUE(GetTrayIconState(w, 0, &s));
+    EXPECT_TRUE(s.shown);
+    EXPECT_EQ(s.tip, CString(L"Waiting"));
+    EXPECT_TRUE(Shell_NotifyIcon(NIM_DELETE, &nid));
+    SetTrayAvailableProc(nullptr);
 }
 
 TEST_F(ShellTest, TrayIconStateIsKeptWithoutATray) {

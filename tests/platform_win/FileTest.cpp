@@ -116,4 +116,23 @@ TEST_F(PlatformWinFile, PlainFileHandles) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
+// A secret's file is owner-only from the moment it exists, not narrowed afterwards.
+TEST_F(PlatformWinFile, OwnerOnlyFromCreation) {
+    SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), OwnerOnlySecurityDescriptor(), FALSE};
+    HANDLE h = CreateFile(P("secret").c_str(), GENERIC_WRITE, 0, &sa, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(IsFileOwnerOnly(P("secret").c_str()));
+    CloseHandle(h);
+    // Without the descriptor a new file takes the usual permissions; it can be narrowed later.
+    h = CreateFile(P("plain").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    EXPECT_FALSE(IsFileOwnerOnly(P("plain").c_str()));
+    EXPECT_TRUE(SetFileOwnerOnly(P("plain").c_str()));
+    EXPECT_TRUE(IsFileOwnerOnly(P("plain").c_str()));
+    EXPECT_FALSE(SetFileOwnerOnly(P("missing").c_str()));
+    EXPECT_FALSE(IsFileOwnerOnly(P("missing").c_str()));
+    EXPECT_FALSE(SetFileOwnerOnly(dir.wfile("").c_str())) << "a folder is no plain file";
+}
+
 }  // namespace

@@ -468,3 +468,59 @@ TEST(PlatformWinQueue, NotifyMessageDoesNotWaitAndFiltersRefuseForeignWindows) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_procHits[2];
+LRESULT CALLBACK ProcA(HWND, UINT msg, WPARAM, LPARAM) { return msg == kA ? (++g_procHits[0], 1) : 0; }
+LRESULT CALLBACK ProcB(HWND, UINT msg, WPARAM, LPARAM) { return msg == kA ? (++g_procHits[1], 2) : 0; }
+
+// A message posted before its window changed procedure, object or went is
+// dispatched as the window is when it is dispatched.
+TEST(PlatformWinQueue, DispatchFollowsChangesMadeAfterThePost) {
+    Flush();
+    int objA = 0, objB = 0;
+    WINDOWOBJECTDESC d{};
+    d.proc = &ProcA;
+    d.object = &objA;
+    HWND h = CreateWindowObject(&d);
+    g_procHits[0] = g_procHits[1] = 0;
+    MSG m;
+    ASSERT_TRUE(PostMessage(h, kA, 0, 0));
+    ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+    EXPECT_EQ(GetWindowObject(h), &objA);
+    EXPECT_EQ(DispatchMessage(&m), 1);
+
+    ASSERT_TRUE(PostMessage(h, kA, 0, 0));
+    SetWindowProc(h, &ProcB);
+    SetWindowObject(h, &objB);
+    ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+    EXPECT_EQ(GetWindowObject(h), &objB);
+    EXPECT_EQ(DispatchMessage(&m), 2);
+
+    ASSERT_TRUE(PostMessage(h, kA, 0, 0));
+    ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+    DestroyWindow(h);
+    EXPECT_EQ(GetWindowObject(h), nullptr);
+    EXPECT_EQ(DispatchMessage(&m), 0);
+    EXPECT_FALSE(PostMessage(h, kA, 0, 0));   // the post after it went fails
+    EXPECT_EQ(g_procHits[0], 1);
+    EXPECT_EQ(g_procHits[1], 1);
+    Flush();
+}
+
+// Many posts queued at once, some taken out of order by a filter, keep their order.
+TEST(PlatformWinQueue, ALongQueueKeepsItsOrderThroughFilteredTakes) {
+    Flush();
+    for (UINT i = 0; i < 300; ++i) ASSERT_TRUE(PostThreadMessage(GetCurrentThreadId(), i % 3 ? kA : kB, i, 0));
+    MSG m;
+    std::vector<WPARAM> bs, as;
+    while (PeekMessage(&m, nullptr, kB, kB, PM_REMOVE)) bs.push_back(m.wParam);
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) as.push_back(m.wParam);
+    ASSERT_EQ(bs.size(), 100u);
+    ASSERT_EQ(as.size(), 200u);
+    for (size_t i = 0; i < bs.size(); ++i) EXPECT_EQ(bs[i], 3 * i);
+    for (size_t i = 1; i < as.size(); ++i) EXPECT_LT(as[i - 1], as[i]);
+}
+
+}  // namespace

@@ -468,6 +468,32 @@ TEST_F(NetSetDlgTest, AddressFieldsFollowTheirChoices)
     EXPECT_TRUE(Checked(D::IDC_NS_IP_STATIC));
 }
 
+// Addresses typed as a person does: a click into the field, then the keys, from one field to the next.
+TEST_F(NetSetDlgTest, AddressesAreTypedIntoTheFieldClicked)
+{
+    Open();
+    Click(D::IDC_BTN_NS_NEW);
+    Click(D::IDC_NS_DNS_STATIC);
+    auto typeAt = [this](int id, int field, LPCTSTR keys) {
+        RECT r{};
+        ::GetClientRect(Item(id), &r);
+        ui::testing::ClickAt(Item(id), POINT{r.right * (2 * field + 1) / 8, r.bottom / 2});
+        ui::testing::TypeKeys(keys);
+    };
+    typeAt(D::IDC_NS_DNS1, 0, _T("192.168.1.1"));
+    // On the dot before the third field: the caret goes into the field nearest to it.
+    RECT r{};
+    ::GetClientRect(Item(D::IDC_NS_DNS2), &r);
+    ui::testing::ClickAt(Item(D::IDC_NS_DNS2), POINT{r.right / 2 + 1, r.bottom / 2});
+    ui::testing::TypeKeys(_T("8.8"));
+    DWORD a = 0;
+    EXPECT_EQ(::SendMessage(Item(D::IDC_NS_DNS1), IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&a)), 4);
+    EXPECT_EQ(a, static_cast<DWORD>(MAKEIPADDRESS(192, 168, 1, 1)));
+    EXPECT_EQ(::SendMessage(Item(D::IDC_NS_DNS2), IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&a)), 2);
+    EXPECT_EQ(a, static_cast<DWORD>(MAKEIPADDRESS(0, 0, 8, 8)));
+    Snap("netset-typed-addresses.png");
+}
+
 TEST_F(NetSetDlgTest, ProfileWithoutAuthenticationShowsThePapItIsDialledWith)
 {
     SetIni(kUser, _T("Legacy"), _T("IP Dynamic"), _T("0"));

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "ProgramFolder.h"
+
 namespace fs = std::filesystem;
 
 namespace proftest {
@@ -42,16 +44,15 @@ class Environment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        const char* env = std::getenv("NKDM_BIN_DIR");
-        ASSERT_TRUE(env != nullptr && *env != '\0');
-        g_bin = env;
+        g_bin = nkdm_test::BuildBin();
         g_root = fs::temp_directory_path() / ("nkdm-profiles-" + std::to_string(GetCurrentProcessId()));
         g_program = g_root / "bin";
         fs::remove_all(g_root);
-        fs::create_directories(g_program);
-        for (const fs::directory_entry& e : fs::directory_iterator(g_bin))
-            if (!IsCopied(e.path()) && e.path().extension() != ".pwd")
-                fs::create_symlink(e.path(), g_program / e.path().filename());
+        nkdm_test::LayOutProgramFolder(g_program, [](const std::string& name) {
+            if (IsCopied(name))
+                return nkdm_test::Take::Copy;
+            return fs::path(name).extension() == ".pwd" ? nkdm_test::Take::Leave : nkdm_test::Take::Link;
+        });
         FreshConfig();
         CSysInfo::SetAppDir(CString(g_program.wstring().c_str()));
         ui::testing::Install();

@@ -15,41 +15,32 @@
 #include <fstream>
 #include <string>
 
+#include "VirtualModem.h"
+
 namespace {
 
-PFN_VMIncomingSms s_incoming = nullptr;
-PFN_VMFailNext s_failNext = nullptr;
-PFN_VMGetOpenLists s_openLists = nullptr;
-PFN_VMShutdown s_shutdown = nullptr;
-PFN_VMWaitIdle s_waitIdle = nullptr;
+nkdm_test::VirtualModem s_modem;
 
 class ReadSMSTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_dir = (std::filesystem::temp_directory_path() / ("nkdm-readsms-" + std::to_string(getpid()))).string();
         std::filesystem::create_directories(s_dir);
-        std::ofstream(s_dir + "/HostAPI.ini") << "[Device]\nControlSocket=0\nTimeScale=1\n[SIM]\nPinEnabled=0\n";
         s_loader = new CApiLoader;
         ASSERT_TRUE(s_loader->LoadDll());
         HMODULE lib = LoadLibrary(_T("HostAPI.dll"));
         ASSERT_NE(lib, nullptr);
-        auto setFiles = reinterpret_cast<PFN_VMSetFiles>(GetProcAddress(lib, "VMSetFiles"));
-        s_incoming = reinterpret_cast<PFN_VMIncomingSms>(GetProcAddress(lib, "VMIncomingSms"));
-        s_failNext = reinterpret_cast<PFN_VMFailNext>(GetProcAddress(lib, "VMFailNext"));
-        s_openLists = reinterpret_cast<PFN_VMGetOpenLists>(GetProcAddress(lib, "VMGetOpenLists"));
-        s_shutdown = reinterpret_cast<PFN_VMShutdown>(GetProcAddress(lib, "VMShutdown"));
-        s_waitIdle = reinterpret_cast<PFN_VMWaitIdle>(GetProcAddress(lib, "VMWaitIdle"));
-        ASSERT_TRUE(setFiles && s_incoming && s_failNext && s_openLists && s_shutdown && s_waitIdle);
-        ASSERT_TRUE(setFiles((s_dir + "/HostAPI.ini").c_str(), (s_dir + "/HostAPI.state").c_str()));
+        ASSERT_TRUE(s_modem.Bind(lib));
+        ASSERT_TRUE(s_modem.UseFiles(s_dir, "[Device]\nControlSocket=0\nTimeScale=1\n[SIM]\nPinEnabled=0\n"));
         ASSERT_TRUE(s_loader->LoadApi());
         for (int i = 0; i < 400 && !StoreReady(); ++i) {
-            s_waitIdle(50);
+            s_modem.WaitIdle(50);
             Sleep(25);
         }
         ASSERT_TRUE(StoreReady());
     }
     static void TearDownTestSuite() {
-        if (s_shutdown) s_shutdown();
+        s_modem.Shutdown();
         delete s_loader;
         s_loader = nullptr;
         std::error_code ec;
@@ -71,7 +62,7 @@ protected:
         m_thread.Stop();
         ui::testing::Pump();
         uint32_t open = 99;
-        s_openLists(&open);
+        s_modem.VMGetOpenLists(&open);
         EXPECT_EQ(open, 0u) << "every device list is given back";
     }
 
@@ -90,7 +81,7 @@ protected:
     }
     static uint32_t Incoming(const char* number) {
         uint32_t index = 0;
-        EXPECT_TRUE(s_incoming(RZ_STORE_SIM, number, "hello there", &index));
+        EXPECT_TRUE(s_modem.VMIncomingSms(RZ_STORE_SIM, number, "hello there", &index));
         return index;
     }
     // Numbers of the messages still on the device, in list order.
@@ -162,7 +153,7 @@ TEST_F(ReadSMSTest, ReadFailureAtTheSecondEndsTheRunAndKeepsTheRestOnTheDevice) 
     Incoming("+203");
     // The next read, the second, fails.
     m_owner.store = [](const SSmsMsgType&) {
-        s_failNext("SMSReadMsgEx", 1, RZ_ERR_SMS_NOT_FOUND);
+        s_modem.VMFailNext("SMSReadMsgEx", 1, RZ_ERR_SMS_NOT_FOUND);
         return TRUE;
     };
     EXPECT_EQ(RunJob(new CReadSMSStrategy(&m_owner, RZ_STORE_SIM)), std::make_pair(1L, 1L));
@@ -298,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, VoiceMailTest,
                          [](const ::testing::TestParamInfo<VoiceMailCase>& i) { return std::string(i.param.name); });
 
 TEST_F(ReadSMSTest, ListFailureShowsTheStoreErrorAndFindsNothing) {
-    s_failNext("SMSGetMsgList", 1, RZ_ERR_SMS_NOT_READY);
+    s_modem.VMFailNext("SMSGetMsgList", 1, RZ_ERR_SMS_NOT_READY);
     ui::testing::ExpectMessageBox(IDOK);
     CReadSMSStrategy job(&m_owner, RZ_STORE_SIM);
     EXPECT_FALSE(job.LoadMsgIndexes());
@@ -313,11 +304,11 @@ TEST_F(ReadSMSTest, DiscardedJobGivesTheDeviceListBack) {
         CReadSMSStrategy job(&m_owner, RZ_STORE_SIM);
         ASSERT_TRUE(job.LoadMsgIndexes());
         uint32_t open = 0;
-        s_openLists(&open);
+        s_modem.VMGetOpenLists(&open);
         EXPECT_EQ(open, 1u);
     }
     uint32_t open = 99;
-    s_openLists(&open);
+    s_modem.VMGetOpenLists(&open);
     EXPECT_EQ(open, 0u);
 }
 

@@ -1,6 +1,6 @@
 // The setup-API stand-in: device lists, properties, and the property change
 // that disables and enables a device.
-#include <devmgr/devmgr.h>
+#include <devmgr/testing.h>
 
 #include "ModemFixture.h"
 

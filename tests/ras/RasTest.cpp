@@ -1,6 +1,6 @@
 // The remote-access stand-in over the virtual modem: entries, dialling with
 // its states and errors, hang-up, status, enumeration and notifications.
-#include <ras/ras.h>
+#include <ras/testing.h>
 
 #include <mutex>
 #include <vector>

@@ -113,18 +113,37 @@ TEST_F(ResMgrTest, InitSucceedsWithGuardsOffAndNoPictures)
     EXPECT_EQ(Text(QVIDS_LANGUAGE), CString(L"English"));
 }
 
-TEST_F(ResMgrTest, InitRefusesAFileThatFailsItsCheck)
+TEST_F(ResMgrTest, InitRefusesAFileThatFailsItsCheckAndSaysWhich)
 {
-    const char* cases[][4] = {{"1", "-1", "-1", "-1"},
-                              {"-1", "1", "-1", "-1"},
-                              {"-1", "-1", "1", "-1"},
-                              {"-1", "-1", "-1", "1"}};
-    for (const auto& c : cases) {
-        WriteMagic(c[0], c[1], c[2], c[3]);
-        EXPECT_EQ(mgr->Init(), CResMgr::kInitGuardFailed) << c[0] << c[1] << c[2] << c[3];
+    struct Case {
+        const char* magic[4];
+        const wchar_t* says;
+    };
+    const Case cases[] = {
+        {{"1", "-1", "-1", "-1"}, L"\"sysrest.dat\" does not match its check value in \"sysmagic.dat\""},
+        {{"-1", "1", "-1", "-1"}, L"\"sysresd.dat\" does not match its check value"},
+        {{"-1", "-1", "1", "-1"}, L"\"DataCardInfo.ini\" does not match its check value"},
+        {{"-1", "-1", "-1", "1"}, L"\"SysConfig.dat\" does not match its check value"},
+        {{"-1", "-1", "-1", "0"}, L"\"SysConfig.dat\" has no stored check value in \"sysmagic.dat\""},
+    };
+    for (const Case& c : cases) {
+        WriteMagic(c.magic[0], c.magic[1], c.magic[2], c.magic[3]);
+        EXPECT_EQ(mgr->Init(), CResMgr::kInitGuardFailed) << c.magic[0] << c.magic[1] << c.magic[2] << c.magic[3];
+        EXPECT_NE(mgr->GetInitFailure().Find(c.says), -1) << mgr->GetInitFailure().Utf8();
     }
     Folder().Write("sysmagic.dat", "");
     EXPECT_EQ(mgr->Init(), CResMgr::kInitGuardFailed) << "no stored values at all";
+    EXPECT_EQ(mgr->GetInitFailure(), CString(L"\"sysrest.dat\" has no stored check value in \"sysmagic.dat\""));
+
+    WriteMagic("-1", "-1", "-1", "1");
+    std::filesystem::remove(Folder().Native("SysConfig.dat"));
+    EXPECT_EQ(mgr->Init(), CResMgr::kInitGuardFailed);
+    EXPECT_EQ(mgr->GetInitFailure(), CString(L"\"SysConfig.dat\" is missing"));
+
+    WriteMagic("-1", "-1", "-1", "-1");
+    Folder().Write("SysConfig.dat", "[QVIDS_PRODUCT_VERSION]\nVALUE=V1.2.3\n");
+    EXPECT_EQ(mgr->Init(), CResMgr::kInitOk);
+    EXPECT_TRUE(mgr->GetInitFailure().IsEmpty());
 }
 
 TEST_F(ResMgrTest, InitStopsAtAMissingPictureAndSkipsSounds)
@@ -132,6 +151,8 @@ TEST_F(ResMgrTest, InitStopsAtAMissingPictureAndSkipsSounds)
     Folder().Write("ring.wav", "RIFF");
     Folder().Write("sysresd.dat", "[QVIDR_CALL_WAVE_ONE]\nVALUE=ring.wav\n[QVIDB_MISSING]\nVALUE=skin/none.bmp\n");
     EXPECT_EQ(mgr->Init(), CResMgr::kInitImageMissing);
+    EXPECT_NE(mgr->GetInitFailure().Find(L"none.bmp\", named by \"sysresd.dat\" for QVIDB_MISSING, is missing"), -1)
+        << mgr->GetInitFailure().Utf8();
 
     Folder().Write("sysresd.dat", "[QVIDR_CALL_WAVE_ONE]\nVALUE=ring.wav\n");
     EXPECT_EQ(mgr->Init(), CResMgr::kInitOk);

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ProgramFolder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -22,10 +24,9 @@ protected:
         s_dir = fs::temp_directory_path() / ("nkdm-status-pictures-" + std::to_string(GetCurrentProcessId()));
         fs::remove_all(s_dir);
         fs::create_directories(s_dir);
-        const char* bin = std::getenv("NKDM_BIN_DIR");
-        for (const auto& f : fs::directory_iterator(bin != nullptr ? bin : "."))
-            if (f.is_regular_file() && f.path().extension() != ".so")
-                fs::copy_file(f.path(), s_dir / f.path().filename(), fs::copy_options::overwrite_existing);
+        nkdm_test::LayOutProgramFolder(s_dir, [](const std::string& name) {
+            return fs::path(name).extension() != ".so" ? nkdm_test::Take::Copy : nkdm_test::Take::Leave;
+        });
         for (const char* name : {"strip_signal.bmp", "status_signal3.bmp"})
             std::ofstream(s_dir / name, std::ios::trunc) << "not a picture";
         SetProgramDir(CString::FromUtf8(s_dir.string()));

@@ -63,10 +63,9 @@ CString StoredResetTime() {
 class NetFlux : public StatusTest {
 protected:
     uint32_t CallCount(const char* exportName) {
-        auto count = reinterpret_cast<PFN_VMGetCallCount>(GetProcAddress(s_loader->GetModule(), "VMGetCallCount"));
         uint32_t n = 0;
-        if (count != nullptr)
-            count(exportName, &n);
+        if (s_modem.VMGetCallCount != nullptr)
+            s_modem.VMGetCallCount(exportName, &n);
         return n;
     }
 };
@@ -78,8 +77,8 @@ TEST_F(NetFlux, ShowsTheCountersAndResetsThem) {
     ASSERT_TRUE(ini.Init(_T("DataCardInfo.ini")));
     ASSERT_TRUE(ini.SetKeyValue(_T("MainSet"), REG_NETFLUX_CLEAR, _T("2007-04-18 09:05:00")));
     const SDsDataCounterType before = ReadCounter();
-    ASSERT_GT(before.qwLastReceived, 0u);
-    ASSERT_GT(before.qwTotalReceived, 0u);
+    ASSERT_GT(uint64_t{before.qwLastReceived}, 0u);
+    ASSERT_GT(uint64_t{before.qwTotalReceived}, 0u);
 
     int phase = 0;
     CString shownAfterReset;
@@ -103,7 +102,7 @@ TEST_F(NetFlux, ShowsTheCountersAndResetsThem) {
             d.ClickReset();
             EXPECT_EQ(d.Item(CNetFluxDlg::IDC_TOTAL_RECEIVED), CNetFluxDlg::FormatBytes(before.qwTotalReceived));
             EXPECT_EQ(StoredResetTime(), CString(_T("2007-04-18 09:05:00")));
-            EXPECT_GT(ReadCounter().qwTotalReceived, 0u);
+            EXPECT_GT(uint64_t{ReadCounter().qwTotalReceived}, 0u);
 
             d.ClickReset();
             shownAfterReset = d.Item(CNetFluxDlg::IDC_RESET_TIME);
@@ -115,9 +114,9 @@ TEST_F(NetFlux, ShowsTheCountersAndResetsThem) {
     };
     EXPECT_EQ(dlg.DoModal(), IDOK);
     const SDsDataCounterType after = ReadCounter();
-    EXPECT_EQ(after.qwTotalSent, 0u);
-    EXPECT_EQ(after.qwTotalReceived, 0u);
-    EXPECT_EQ(after.dwTotalSeconds, 0u);
+    EXPECT_EQ(uint64_t{after.qwTotalSent}, 0u);
+    EXPECT_EQ(uint64_t{after.qwTotalReceived}, 0u);
+    EXPECT_EQ(DWORD{after.dwTotalSeconds}, 0u);
     // The reset time is now, in the stored form, and the window shows it month first.
     const CString stored = StoredResetTime();
     ASSERT_EQ(stored.GetLength(), 19) << stored.Utf8();
@@ -130,6 +129,20 @@ TEST_F(NetFlux, ShowsTheCountersAndResetsThem) {
     EXPECT_EQ(shownAfterReset.Mid(2, 1), CString(_T("/")));
     // The write kept the file's guard valid, so the next start accepts it.
     EXPECT_TRUE(CCRCIniFile(CString::FromUtf8((s_dir / "DataCardInfo.ini").string())).IsValid());
+}
+
+TEST_F(NetFlux, BeforeTheFirstResetTheResetTimeReadsADash) {
+    CIniData ini;
+    ASSERT_TRUE(ini.Init(_T("DataCardInfo.ini")));
+    ASSERT_TRUE(ini.SetKeyValue(_T("MainSet"), REG_NETFLUX_CLEAR, _T("")));   // empty counts as never
+    ProbeFluxDlg dlg;
+    dlg.step = [&](ProbeFluxDlg& d) {
+        if (d.Item(CNetFluxDlg::IDC_LAST_SENT).IsEmpty())
+            return false;
+        EXPECT_EQ(d.Item(CNetFluxDlg::IDC_RESET_TIME), CString(_T("-")));
+        return true;
+    };
+    EXPECT_EQ(dlg.DoModal(), IDOK);
 }
 
 TEST_F(NetFlux, AFailingReadLeavesTheValuesEmpty) {

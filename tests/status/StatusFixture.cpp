@@ -11,13 +11,15 @@
 #include "netapi/ApiLoader.h"
 #include "util/CRCIniFile.h"
 
-#include <devmgr/devmgr.h>
-#include <ras/ras.h>
+#include <devmgr/testing.h>
+#include <ras/testing.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+
+#include "ProgramFolder.h"
 
 namespace statustest {
 
@@ -31,6 +33,7 @@ UI_REGISTER_DIALOG(kHostDlg);
 
 fs::path StatusTest::s_dir;
 CApiLoader* StatusTest::s_loader = nullptr;
+nkdm_test::VirtualModem StatusTest::s_modem;
 bool StatusTest::s_ready = false;
 
 BEGIN_MESSAGE_MAP(CHostDlg, CDialog)
@@ -105,19 +108,10 @@ void StatusTest::SetUpTestSuite()
     s_dir = fs::temp_directory_path() / ("nkdm-status-" + std::to_string(GetCurrentProcessId()));
     fs::remove_all(s_dir);
     fs::create_directories(s_dir / "data");
-    const char* bin = std::getenv("NKDM_BIN_DIR");
-    const fs::path real = bin != nullptr ? bin : ".";
-    // The program folder as shipped; the library is a copy, since only a file that really
-    // lies in the program folder is loaded.
-    for (const auto& f : fs::directory_iterator(real)) {
-        const std::string name = f.path().filename().string();
-        if (f.is_regular_file() && (name == "HostAPI.so" || name.rfind("HostAPI.", 0) != 0))
-            fs::copy_file(f.path(), s_dir / name, fs::copy_options::overwrite_existing);
-    }
+    nkdm_test::LayOutProgramFolder(s_dir, nkdm_test::TakeAllButModemFiles);
     SetProgramDir(CString::FromUtf8(s_dir.string()));
     CSysInfo::SetAppDir(CString::FromUtf8(s_dir.string() + "/"));
     setenv("XDG_DATA_HOME", (s_dir / "data").c_str(), 1);
-    WriteFile("HostAPI.ini", "[Device]\nTimeScale = 20\nControlSocket = 0\n[Network]\nSignalPeriodMs = 0\n");
 
     // An operator text with a line break, written as the program writes its files (the guard
     // follows), so that the operator line's rule is seen.
@@ -132,11 +126,9 @@ void StatusTest::SetUpTestSuite()
     s_loader = new CApiLoader;
     if (!s_loader->LoadDll())
         return;
-    HMODULE m = s_loader->GetModule();
-    auto setFiles = reinterpret_cast<PFN_VMSetFiles>(GetProcAddress(m, "VMSetFiles"));
-    if (setFiles == nullptr)
+    if (!s_modem.Bind(s_loader->GetModule()) ||
+        !s_modem.UseFiles(s_dir, "[Device]\nTimeScale = 20\nControlSocket = 0\n[Network]\nSignalPeriodMs = 0\n"))
         return;
-    setFiles((s_dir / "HostAPI.ini").c_str(), (s_dir / "HostAPI.state").c_str());
     if (!s_loader->LoadApi())
         return;
     if (!PumpUntil([] { return Command("status").find(" service=2 ") != std::string::npos; }))
@@ -175,8 +167,7 @@ void StatusTest::TearDownTestSuite()
     RasStandInReset();
     g_DBAPI.CloseDB();
     if (s_loader != nullptr) {
-        if (auto shutdown = reinterpret_cast<PFN_VMShutdown>(GetProcAddress(s_loader->GetModule(), "VMShutdown")))
-            shutdown();
+        s_modem.Shutdown();
         s_loader->FreeDll();
     }
     delete s_loader;
@@ -256,13 +247,7 @@ void StatusTest::Disconnect()
 
 std::string StatusTest::Command(const std::string& line)
 {
-    if (s_loader == nullptr || s_loader->GetModule() == nullptr)
-        return "";
-    auto command = reinterpret_cast<PFN_VMCommand>(GetProcAddress(s_loader->GetModule(), "VMCommand"));
-    char reply[512] = {};
-    if (command != nullptr)
-        command(line.c_str(), reply, sizeof reply);
-    return reply;
+    return s_modem.Reply(line);
 }
 
 bool StatusTest::PumpUntil(const std::function<bool()>& cond, int limitMs)

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <ui/testing.h>
 
+#include "VirtualModem.h"
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -72,6 +74,7 @@ protected:
 
     static fs::path s_dir;
     static CApiLoader* s_loader;
+    static nkdm_test::VirtualModem s_modem;
     static bool s_ready;
     CHostDlg* m_host = nullptr;
 };

@@ -281,6 +281,87 @@ INSTANTIATE_TEST_SUITE_P(Versions, OlderFileTest,
                                            OlderCase{"Unregistered0105", 1, 5, "01-05"}),
                          [](const ::testing::TestParamInfo<OlderCase>& i) { return std::string(i.param.name); });
 
+// Files of the older formats, made once and kept as they are (tests/upgrade/data): what the
+// upgrade stores from them is checked value by value.
+std::vector<std::string> Dump(const CString& path, LPCTSTR table) {
+    std::vector<std::string> rows;
+    CDaoDatabase db;
+    db.Open(path, TRUE, FALSE);
+    CDaoRecordset rs(&db);
+    rs.Open(dbOpenDynaset, CString(L"SELECT * FROM ") + table);
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        std::string row;
+        for (short i = 0; i < rs.GetFieldCount(); ++i) {
+            CDaoFieldInfo info;
+            rs.GetFieldInfo(i, info);
+            if (i) row += "|";
+            row += rs.GetFieldValue(info.m_strName).ToString().Utf8();
+        }
+        rows.push_back(row);
+    }
+    rs.Close();
+    db.Close();
+    return rows;
+}
+
+std::vector<std::string> Range(long first, long last) {
+    std::vector<std::string> out;
+    for (long i = first; i <= last; ++i) out.push_back(std::to_string(i));
+    return out;
+}
+
+struct FrozenCase {
+    const char* file;
+    const char* stamp;
+};
+
+class FrozenFileTest : public UpgradeTest, public ::testing::WithParamInterface<FrozenCase> {};
+
+TEST_P(FrozenFileTest, EveryStoredValueComesOverAndTheFileItselfIsTheBackup) {
+    const fs::path frozen = fs::path(NKDM_UPGRADE_DATA) / GetParam().file;
+    const std::string before = ReadAll(frozen);
+    ASSERT_FALSE(before.empty()) << frozen;
+    fs::copy_file(frozen, m_dir / "nKDM.mdb");
+    fs::permissions(m_dir / "nKDM.mdb", fs::perms::owner_read | fs::perms::owner_write);
+
+    ui::testing::ExpectMessageBox(IDYES);
+    int result;
+    ASSERT_TRUE(Upgrade(result));
+    EXPECT_EQ(result, 0);
+    FileState now = Inspect(m_live);
+    EXPECT_EQ(now.major, DB_VERSION_HIGH);
+    EXPECT_EQ(now.minor, DB_VERSION_LOW);
+
+    EXPECT_EQ(Dump(m_live, L"DB_Address"), (std::vector<std::string>{"1|ALICE|a@x|-", "2|BOB|b@x|-"}));
+    EXPECT_EQ(Dump(m_live, L"DB_Number"), (std::vector<std::string>{"+100|1|M", "+101|2|M", "+102|1|M"}));
+    EXPECT_EQ(Dump(m_live, L"DB_SMS"), (std::vector<std::string>{
+                                           "1|1|message 1|+100|0|2026-01-02 10:00:00|0|1|0|ALICE|1|0|0|N",
+                                           "2|1|message 2|+100|0|2026-01-02 10:00:00|0|1|0|ALICE|1|0|0|N",
+                                           "3|1|message 3|+100|0|2026-01-02 10:00:00|0|1|0|ALICE|1|0|0|N",
+                                           "4|1|message 4|+100|0|2026-01-02 10:00:00|0|1|0|ALICE|1|0|0|N",
+                                           "5000|0|\xe4\xbd\xa0\xe5\xa5\xbd, caf\xc3\xa9 \xe2\x98\xba|+8613800000000|U|"
+                                           "2007-12-31 23:59:59|R|N|N|\xe5\xbc\xa0\xe4\xb8\x89|255|3|0|N",
+                                       }));
+    EXPECT_EQ(Dump(m_live, L"DB_Call"), (std::vector<std::string>{"1|+101|2026-01-03 09:00:00|30|0|1|BOB",
+                                                                  "2|+101|2026-01-03 09:00:00|60|0|1|BOB"}));
+    EXPECT_EQ(Dump(m_live, L"DB_SMSID"), Range(5, 20));
+    EXPECT_EQ(Dump(m_live, L"DB_CallRecordID"), Range(3, 10));
+    EXPECT_EQ(Dump(m_live, L"DB_AddressID"), Range(3, 10));
+
+    const std::string backup = Backup();
+    ASSERT_FALSE(backup.empty());
+    EXPECT_EQ(backup.rfind(std::string("nKDM-") + GetParam().stamp + "-", 0), 0u) << backup;
+    EXPECT_TRUE(ReadAll(m_dir / backup) == before) << "the backup is not the old file as it was";
+    EXPECT_EQ(Others(), std::vector<std::string>{backup});
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FrozenFileTest,
+                         ::testing::Values(FrozenCase{"v0100.mdb", "01-00"}, FrozenCase{"v0200.mdb", "02-00"},
+                                           FrozenCase{"v0202.mdb", "02-02"}),
+                         [](const ::testing::TestParamInfo<FrozenCase>& i) {
+                             return std::string(i.param.file).substr(0, 5);
+                         });
+
 TEST_F(UpgradeTest, RunWithoutRegisteredRuleLeavesNoRuleBehind) {
     OldFileSpec spec;
     spec.major = 1;

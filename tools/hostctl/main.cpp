@@ -33,6 +33,7 @@ int Usage() {
                  "       hostctl call in 5550100 ; hostctl call answer ; hostctl call hangup\n"
                  "       hostctl call waiting 5550177 ; hostctl call second 5550188 ; hostctl call busy\n"
                  "       hostctl fail CMEndCall 1 ; hostctl call emergency none ; hostctl call list\n"
+                 "       hostctl pb sim fill 20 ; hostctl pb sim capacity 2 ; hostctl pb nv fail 1 10000\n"
                  "       hostctl signal 30 ; hostctl signal lost\n");
     return 2;
 }

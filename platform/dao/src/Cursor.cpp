@@ -24,6 +24,7 @@ Cursor::Cursor(std::shared_ptr<Connection> conn, const std::wstring& sql, bool f
             m_colOfField.push_back(idx);
         }
     }
+    for (const auto& f : m_fields) m_cols += (m_cols.empty() ? "" : ", ") + QuoteIdent(f.name);
     // Check the texts now, so a bad query fails at open.
     std::vector<Value> binds;
     WhereSql(filter, binds);
@@ -72,6 +73,7 @@ void Cursor::Requery(const std::wstring& sort, const std::wstring& filter) {
         s.BindAll(binds);
         m_keys.clear();
         while (s.Step()) m_keys.push_back(s.ColumnInt(0));
+        ResetKeys();
     }
     m_idx = 0;
     m_state = Count() ? State::OnRow : State::AfterLast;
@@ -83,24 +85,133 @@ bool Cursor::Exists(int64_t rowid) {
     return s.Step();
 }
 
-// Lands on the first row at or after `from` that still exists; rows deleted
-// through other cursors drop out of the keyset on the way.
+bool Cursor::LoadRow(size_t slot, int step) {
+    constexpr size_t kMaxBatch = 64;
+    const int64_t rowid = m_keys[slot];
+    m_cacheRow = kGone;
+    const uint64_t gen = m_conn->Generation();
+    if (m_aheadGen != gen) m_ahead.clear();
+    // A walk that goes on reads further ahead each time; a jump reads one row.
+    const bool walking = step != 0 && m_lastLoad != SIZE_MAX &&
+                         (step > 0 ? slot > m_lastLoad && slot - m_lastLoad <= 2
+                                   : slot < m_lastLoad && m_lastLoad - slot <= 2);
+    m_batch = walking ? std::min(kMaxBatch, m_batch * 2) : 1;
+    m_lastLoad = slot;
+    auto it = m_ahead.find(rowid);
+    if (it == m_ahead.end()) {
+        std::vector<int64_t> ids;
+        for (ptrdiff_t j = static_cast<ptrdiff_t>(slot); j >= 0 && j < static_cast<ptrdiff_t>(m_keys.size()) &&
+                                                         ids.size() < m_batch;
+             j += step < 0 ? -1 : 1)
+            if (m_keys[j] != kGone) ids.push_back(m_keys[j]);
+        std::string sql = "SELECT _rowid_, " + m_cols + " FROM " + m_qTable + " WHERE _rowid_";
+        if (ids.size() == 1) {
+            sql += "=?";
+        } else {
+            sql += " IN (?";
+            for (size_t k = 1; k < ids.size(); ++k) sql += ",?";
+            sql += ")";
+        }
+        m_ahead.clear();
+        {
+            Stmt s = m_conn->Prepare(sql);
+            for (size_t k = 0; k < ids.size(); ++k) s.Bind(static_cast<int>(k) + 1, Value::MakeInt(ids[k]));
+            while (s.Step()) {
+                std::vector<Value>& row = m_ahead[s.ColumnInt(0)];
+                row.reserve(m_fields.size());
+                for (size_t i = 0; i < m_fields.size(); ++i) row.push_back(s.Column(static_cast<int>(i) + 1));
+            }
+        }
+        for (int64_t id : ids) m_ahead.try_emplace(id);   // not found: gone
+        m_aheadGen = gen;
+        it = m_ahead.find(rowid);
+    }
+    if (it->second.empty()) {
+        m_ahead.erase(it);
+        return false;
+    }
+    m_cache = std::move(it->second);
+    m_ahead.erase(it);
+    m_cacheRow = rowid;
+    m_cacheGen = gen;
+    return true;
+}
+
+void Cursor::ResetKeys() {
+    m_live = m_keys.size();
+    m_firstLive = 0;
+    m_pos.clear();
+    m_posValid = false;
+}
+
+void Cursor::Drop(size_t slot) {
+    if (m_keys[slot] == kGone) return;
+    if (m_posValid) {
+        auto it = m_pos.find(m_keys[slot]);
+        if (it != m_pos.end() && it->second == slot) m_pos.erase(it);
+    }
+    m_keys[slot] = kGone;
+    --m_live;
+}
+
+// Squeezes the empty slots out once they outnumber the rows; the position
+// keeps its row (or, on a deleted one, its place before the next row).
+void Cursor::Compact() {
+    const size_t dead = m_keys.size() - m_live;
+    if (dead < 1024 || dead < m_live) return;
+    std::vector<int64_t> kept;
+    kept.reserve(m_live);
+    size_t newIdx = 0;
+    for (size_t i = 0; i < m_keys.size(); ++i) {
+        if (i == m_idx) newIdx = kept.size();
+        if (m_keys[i] != kGone) kept.push_back(m_keys[i]);
+    }
+    if (m_idx >= m_keys.size()) newIdx = kept.size();
+    m_keys.swap(kept);
+    m_idx = newIdx;
+    ResetKeys();
+}
+
+void Cursor::BuildPositions() {
+    if (m_posValid) return;
+    m_pos.clear();
+    m_pos.reserve(m_live);
+    for (size_t i = 0; i < m_keys.size(); ++i)
+        if (m_keys[i] != kGone) m_pos.emplace(m_keys[i], i);
+    m_posValid = true;
+}
+
+// Lands on the first row at or after `from` that still exists, reading it;
+// rows deleted through other cursors drop out of the keyset on the way.
 void Cursor::SettleForward(size_t from) {
-    if (!m_snapshot)
-        while (from < m_keys.size() && !Exists(m_keys[from])) m_keys.erase(m_keys.begin() + from);
-    if (from < Count()) {
+    if (!m_snapshot) {
+        if (from < m_firstLive) from = m_firstLive;
+        const bool fromFirst = from == m_firstLive;
+        while (from < m_keys.size()) {
+            if (m_keys[from] != kGone) {
+                if (LoadRow(from, 1)) break;
+                Drop(from);
+            }
+            ++from;
+        }
+        if (fromFirst) m_firstLive = from;
+    }
+    if (from < Slots()) {
         m_idx = from;
         m_state = State::OnRow;
     } else {
-        m_idx = Count();
+        m_idx = Slots();
         m_state = State::AfterLast;
     }
 }
 
 void Cursor::SettleBackward(ptrdiff_t from) {
     if (!m_snapshot)
-        while (from >= 0 && !Exists(m_keys[from])) {
-            m_keys.erase(m_keys.begin() + from);
+        while (from >= 0) {
+            if (m_keys[from] != kGone) {
+                if (LoadRow(static_cast<size_t>(from), -1)) break;
+                Drop(static_cast<size_t>(from));
+            }
             --from;
         }
     if (from >= 0) {
@@ -129,7 +240,7 @@ void Cursor::MoveLast() {
     std::lock_guard<std::recursive_mutex> g(m_conn->Mutex());
     Reposition();
     if (Count() == 0) Raise(kErrNoCurrentRecord, L"No current record.");
-    SettleBackward(static_cast<ptrdiff_t>(Count()) - 1);
+    SettleBackward(static_cast<ptrdiff_t>(Slots()) - 1);
     if (m_state == State::BeforeFirst) m_state = State::AfterLast;
 }
 
@@ -150,7 +261,7 @@ void Cursor::MovePrev() {
     Reposition();
     if (IsBOF()) Raise(kErrNoCurrentRecord, L"No current record.");
     switch (m_state) {
-        case State::AfterLast: SettleBackward(static_cast<ptrdiff_t>(Count()) - 1); break;
+        case State::AfterLast: SettleBackward(static_cast<ptrdiff_t>(Slots()) - 1); break;
         case State::OnRow:
         case State::OnDeleted: SettleBackward(static_cast<ptrdiff_t>(m_idx) - 1); break;
         case State::BeforeFirst: break;
@@ -181,6 +292,9 @@ bool Cursor::FindRow(Find how, const std::wstring& criterion) {
             step = -1;
             break;
     }
+    // Empty slots hold no row: start on the first row in the search direction.
+    if (step > 0 && start < static_cast<ptrdiff_t>(m_firstLive)) start = static_cast<ptrdiff_t>(m_firstLive);
+    while (start >= 0 && start < n && m_keys[start] == kGone) start += step;
     if (start < 0 || start >= n) return false;
     // The row next in line is often the one wanted (the pools take their first row).
     {
@@ -193,27 +307,49 @@ bool Cursor::FindRow(Find how, const std::wstring& criterion) {
             return true;
         }
     }
-    std::unordered_set<int64_t> match;
+    std::vector<int64_t> match;
     {
         Stmt s = m_conn->Prepare("SELECT _rowid_ FROM " + m_qTable + " WHERE (" + crit.sql + ")");
         s.BindAll(crit.binds);
-        while (s.Step()) match.insert(s.ColumnInt(0));
+        while (s.Step()) match.push_back(s.ColumnInt(0));
     }
     if (match.empty()) return false;
-    for (ptrdiff_t i = start; i >= 0 && i < n; i += step) {
-        if (match.count(m_keys[i])) {
-            m_idx = static_cast<size_t>(i);
-            m_state = State::OnRow;
-            return true;
+    ptrdiff_t found = -1;
+    if (match.size() <= 64) {
+        // Few matches (a find by id): their slots from the row-id map.
+        BuildPositions();
+        for (int64_t r : match) {
+            auto it = m_pos.find(r);
+            if (it == m_pos.end()) continue;
+            ptrdiff_t slot = static_cast<ptrdiff_t>(it->second);
+            if (step > 0 ? slot >= start && (found < 0 || slot < found) : slot <= start && slot > found) found = slot;
         }
+    } else {
+        std::unordered_set<int64_t> set(match.begin(), match.end());
+        for (ptrdiff_t i = start; i >= 0 && i < n; i += step)
+            if (m_keys[i] != kGone && set.count(m_keys[i])) {
+                found = i;
+                break;
+            }
     }
-    return false;
+    if (found < 0) return false;
+    m_idx = static_cast<size_t>(found);
+    m_state = State::OnRow;
+    return true;
 }
 
-int Cursor::FieldIndex(const std::wstring& field) const {
-    for (size_t i = 0; i < m_fields.size(); ++i)
-        if (EqualNoCase(m_fields[i].name, field)) return static_cast<int>(i);
-    Raise(kErrItemNotFound, L"Item not found in this collection: the field '" + field + L"'.");
+int Cursor::FieldIndex(const wchar_t* field) const {
+    const size_t n = field ? std::char_traits<wchar_t>::length(field) : 0;
+    // Readers mostly take the fields in table order: try the one after the last first.
+    const size_t count = m_fields.size();
+    for (size_t k = 0; k < count; ++k) {
+        const size_t i = (m_lastField + 1 + k) % count;
+        if (EqualNoCase(m_fields[i].name.data(), m_fields[i].name.size(), field, n)) {
+            m_lastField = i;
+            return static_cast<int>(i);
+        }
+    }
+    Raise(kErrItemNotFound, L"Item not found in this collection: the field '" + std::wstring(field, n) + L"'.");
 }
 
 void Cursor::NeedCurrent() const {
@@ -222,29 +358,30 @@ void Cursor::NeedCurrent() const {
     if (m_state != State::OnRow || Count() == 0) Raise(kErrNoCurrentRecord, L"No current record.");
 }
 
-Value Cursor::Get(const std::wstring& field) { return Get(FieldIndex(field)); }
+const Value& Cursor::Get(const std::wstring& field) { return Get(FieldIndex(field.c_str())); }
 
-Value Cursor::Get(int index) {
+const Value& Cursor::Get(int index) {
+    static const Value kNull;
     std::lock_guard<std::recursive_mutex> g(m_conn->Mutex());
     if (index < 0 || index >= static_cast<int>(m_fields.size()))
         Raise(kErrItemNotFound, L"Item not found in this collection.");
     if (m_mode != Mode::None) {
         auto it = m_buffer.find(index);
         if (it != m_buffer.end()) return it->second;
-        if (m_mode == Mode::Add) return Value();
+        if (m_mode == Mode::Add) return kNull;
     }
     NeedCurrent();
     if (m_snapshot) return m_rows[m_idx][index];
-    Stmt s = m_conn->Prepare("SELECT " + QuoteIdent(m_fields[index].name) + " FROM " + m_qTable + " WHERE _rowid_=?");
-    s.Bind(1, Value::MakeInt(m_keys[m_idx]));
-    if (!s.Step()) Raise(kErrRecordDeleted, L"The record is deleted.");
-    return s.Column(0);
+    const int64_t row = m_keys[m_idx];
+    if ((m_cacheRow != row || m_cacheGen != m_conn->Generation()) && !LoadRow(m_idx, 0))
+        Raise(kErrRecordDeleted, L"The record is deleted.");
+    return m_cache[index];
 }
 
 void Cursor::Set(const std::wstring& field, const Value& v) {
     std::lock_guard<std::recursive_mutex> g(m_conn->Mutex());
     m_conn->CheckOpen();
-    int idx = FieldIndex(field);
+    int idx = FieldIndex(field.c_str());
     if (m_mode == Mode::None) Raise(kErrUpdateWithoutEdit, L"Update or CancelUpdate without AddNew or Edit.");
     m_buffer[idx] = ConvertForField(m_fields[idx], v);
 }
@@ -287,6 +424,8 @@ void Cursor::Update() {
         s.BindAll(binds);
         s.Step();
         m_keys.push_back(m_conn->LastRowid());
+        ++m_live;
+        if (m_posValid) m_pos.emplace(m_keys.back(), m_keys.size() - 1);
         // A cursor that stood after its last row stays there.
         if (m_state == State::AfterLast) m_idx = m_keys.size();
     } else {
@@ -315,12 +454,16 @@ void Cursor::Delete() {
     m_buffer.clear();
     NeedCurrent();
     int64_t row = m_keys[m_idx];
-    m_keys.erase(m_keys.begin() + m_idx);
-    m_state = State::OnDeleted;
+    // The row leaves the cursor only once the engine has deleted it: a refused
+    // delete leaves the cursor on its row.
     Stmt s = m_conn->Prepare("DELETE FROM " + m_qTable + " WHERE _rowid_=?");
     s.Bind(1, Value::MakeInt(row));
     s.Step();
-    if (m_conn->Changes() == 0) Raise(kErrRecordDeleted, L"The record is deleted.");
+    const bool wasGone = m_conn->Changes() == 0;
+    Drop(m_idx);
+    m_state = State::OnDeleted;
+    Compact();
+    if (wasGone) Raise(kErrRecordDeleted, L"The record is deleted.");
 }
 
 long Cursor::RecordCount() {
@@ -334,18 +477,20 @@ long Cursor::RecordCount() {
         while (s.Step()) live.insert(s.ColumnInt(0));
     }
     std::vector<int64_t> kept;
-    kept.reserve(m_keys.size());
+    kept.reserve(m_live);
     size_t newIdx = 0;
     for (size_t i = 0; i < m_keys.size(); ++i) {
+        const bool alive = m_keys[i] != kGone && live.count(m_keys[i]);
         if (i == m_idx) {
             newIdx = kept.size();
-            if (m_state == State::OnRow && !live.count(m_keys[i])) m_state = State::OnDeleted;
+            if (m_state == State::OnRow && !alive) m_state = State::OnDeleted;
         }
-        if (live.count(m_keys[i])) kept.push_back(m_keys[i]);
+        if (alive) kept.push_back(m_keys[i]);
     }
     if (m_idx >= m_keys.size()) newIdx = kept.size();
     m_keys.swap(kept);
     m_idx = newIdx;
+    ResetKeys();
     if ((m_state == State::OnRow || m_state == State::OnDeleted) && m_keys.empty()) m_state = State::AfterLast;
     return static_cast<long>(m_keys.size());
 }

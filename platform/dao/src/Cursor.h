@@ -4,6 +4,11 @@
 // once; rows it adds itself are appended to its end; rows others add show up
 // after a requery. A read-only cursor (DISTINCT or a field list) holds its
 // result rows.
+//
+// A position reads its whole row once and keeps it until the file changes, so
+// a walk over the rows costs one step per row. Deleted rows stay in the keyset
+// as empty slots until enough have gathered, so a delete does not shift the
+// keyset and a find lands on its row through a row-id map.
 #pragma once
 
 #include "Engine.h"
@@ -12,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace dao::detail {
@@ -35,8 +41,10 @@ public:
     void MoveLast();
     bool FindRow(Find how, const std::wstring& criterion);
 
-    Value Get(const std::wstring& field);
-    Value Get(int index);
+    const Value& Get(const std::wstring& field);
+    const Value& Get(int index);   // valid until the next call on the cursor
+    // The index of a field of the cursor; raises 3265 when it has none of that name.
+    int FieldIndex(const wchar_t* field) const;
     void Set(const std::wstring& field, const Value& v);
     void AddNew();
     void Edit();
@@ -53,12 +61,20 @@ public:
 
 private:
     enum class State { BeforeFirst, OnRow, OnDeleted, AfterLast };
-    size_t Count() const { return m_snapshot ? m_rows.size() : m_keys.size(); }
+    static constexpr int64_t kGone = INT64_MIN;   // a slot whose row is known to be deleted
+    size_t Count() const { return m_snapshot ? m_rows.size() : m_live; }
+    size_t Slots() const { return m_snapshot ? m_rows.size() : m_keys.size(); }
     bool Exists(int64_t rowid);
+    // Fills the row cache with the row of a slot; false when the row is gone.
+    // A walk (step +1 or -1) reads the rows ahead of it in growing batches.
+    bool LoadRow(size_t slot, int step);
+    void Drop(size_t slot);
+    void Compact();
+    void ResetKeys();
+    void BuildPositions();
     void SettleForward(size_t from);
     void SettleBackward(ptrdiff_t from);
     void Reposition();          // any move or find ends a pending edit
-    int FieldIndex(const std::wstring& field) const;
     void NeedCurrent() const;
     std::string WhereSql(const std::wstring& filter, std::vector<Value>& binds) const;
 
@@ -68,7 +84,21 @@ private:
     bool m_snapshot = false;
     std::vector<FieldMeta> m_fields;   // the cursor's own columns
     std::vector<int> m_colOfField;     // snapshot: index into the table's fields
-    std::vector<int64_t> m_keys;
+    std::vector<int64_t> m_keys;       // dynaset: row ids in order, kGone for deleted ones
+    size_t m_live = 0;                 // slots not kGone
+    size_t m_firstLive = 0;            // no live slot before this one
+    std::unordered_map<int64_t, size_t> m_pos;   // row id -> first slot holding it
+    bool m_posValid = false;
+    int64_t m_cacheRow = kGone;        // the row the cache holds, and when it was read
+    uint64_t m_cacheGen = 0;
+    std::vector<Value> m_cache;
+    std::string m_cols;                // the cursor's columns, quoted, for SELECTs
+    // Rows read ahead of a walk (an empty row: gone), valid while the file is unchanged.
+    std::unordered_map<int64_t, std::vector<Value>> m_ahead;
+    uint64_t m_aheadGen = 0;
+    size_t m_lastLoad = SIZE_MAX;      // slot read last, and how many rows the next batch reads
+    size_t m_batch = 1;
+    mutable size_t m_lastField = 0;
     std::vector<std::vector<Value>> m_rows;
     State m_state = State::AfterLast;
     size_t m_idx = 0;

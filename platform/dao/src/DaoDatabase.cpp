@@ -113,6 +113,12 @@ void CDaoDatabase::Rollback() {
     c->Rollback();
 }
 
+int CDaoDatabase::GetTransactionDepth() const {
+    if (!IsOpen()) return 0;
+    std::lock_guard<std::recursive_mutex> g(m_conn->Mutex());
+    return m_conn->TransDepth();
+}
+
 CDaoTransaction::~CDaoTransaction() {
     if (m_done) return;
     try {

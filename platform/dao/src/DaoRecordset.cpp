@@ -53,11 +53,8 @@ BOOL CDaoRecordset::FindPrev(LPCTSTR f) { return Cur().FindRow(Cursor::Find::Pre
 COleVariant CDaoRecordset::GetFieldValue(LPCTSTR lpszName) {
     Cursor& c = Cur();
     std::lock_guard<std::recursive_mutex> g(c.Conn().Mutex());
-    std::wstring name = W(lpszName);
-    Value v = c.Get(name);
-    for (const auto& f : c.Fields())
-        if (EqualNoCase(f.name, name)) return FromValue(v, f.type);
-    return FromValue(v, kTypeMemo);
+    const int index = c.FieldIndex(lpszName ? lpszName : L"");
+    return FromValue(c.Get(index), c.Fields()[index].type);
 }
 
 void CDaoRecordset::GetFieldValue(LPCTSTR lpszName, COleVariant& varValue) { varValue = GetFieldValue(lpszName); }
@@ -65,7 +62,7 @@ void CDaoRecordset::GetFieldValue(LPCTSTR lpszName, COleVariant& varValue) { var
 COleVariant CDaoRecordset::GetFieldValue(int nIndex) {
     Cursor& c = Cur();
     std::lock_guard<std::recursive_mutex> g(c.Conn().Mutex());
-    Value v = c.Get(nIndex);
+    const Value& v = c.Get(nIndex);
     return FromValue(v, c.Fields()[nIndex].type);
 }
 

@@ -114,6 +114,28 @@ void CDaoTableDef::GetFieldInfo(LPCTSTR lpszName, CDaoFieldInfo& fieldinfo, DWOR
     Raise(kErrItemNotFound, L"Item not found in this collection: the field '" + W(lpszName) + L"'.");
 }
 
+void CDaoTableDef::CreateIndex(LPCTSTR lpszName, LPCTSTR lpszFields) {
+    NeedOpen();
+    if (m_new) Raise(kErrNotSupported, L"The table is not part of the database yet.");
+    std::vector<std::wstring> fields;
+    std::wstring list = W(lpszFields), cur;
+    auto flush = [&] {
+        size_t b = cur.find_first_not_of(L" \t"), e = cur.find_last_not_of(L" \t");
+        fields.push_back(b == std::wstring::npos ? std::wstring() : cur.substr(b, e - b + 1));
+        cur.clear();
+    };
+    for (wchar_t ch : list) {
+        if (ch == L',') flush();
+        else cur += ch;
+    }
+    flush();
+    for (const auto& f : fields)
+        if (f.empty()) Raise(kErrInvalidArgument, L"The field list of the index '" + W(lpszName) + L"' is not valid.");
+    auto c = ConnOf(m_pDatabase);
+    std::lock_guard<std::recursive_mutex> g(c->Mutex());
+    c->CreateIndex(W(m_strName), W(lpszName), fields);
+}
+
 long CDaoTableDef::GetRecordCount() {
     NeedOpen();
     auto c = ConnOf(m_pDatabase);

@@ -98,10 +98,18 @@ std::string QuoteIdent(const std::wstring& name) {
     return out;
 }
 
-bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(a[i]) != std::towlower(b[i])) return false;
+bool EqualNoCase(const wchar_t* a, size_t na, const wchar_t* b, size_t nb) {
+    if (na != nb) return false;
+    for (size_t i = 0; i < na; ++i) {
+        wchar_t x = a[i], y = b[i];
+        if (x == y) continue;
+        // Field names are ASCII: spare the locale's case table for them.
+        if (x < 0x80 && y < 0x80) {
+            if ((x | 0x20) != (y | 0x20) || (x | 0x20) < L'a' || (x | 0x20) > L'z') return false;
+        } else if (std::towlower(x) != std::towlower(y)) {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -232,6 +240,7 @@ void Stmt::BindAll(const std::vector<Value>& v, int first) {
 }
 
 bool Stmt::Step() {
+    if (!sqlite3_stmt_readonly(m_s)) m_c->Touch();
     int rc = sqlite3_step(m_s);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
@@ -404,6 +413,7 @@ Stmt Connection::Prepare(const std::string& sql) {
 
 void Connection::Exec(const std::string& sql) {
     CheckOpen();
+    Touch();
     char* err = nullptr;
     int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &err);
     sqlite3_free(err);
@@ -600,6 +610,20 @@ void Connection::CreateTable(const TableMeta& t) {
     m_meta.erase(Lower(t.name));
 }
 
+void Connection::CreateIndex(const std::wstring& table, const std::wstring& name,
+                             const std::vector<std::wstring>& fields) {
+    const TableMeta& t = Table(table);
+    if (t.attributes != 0) Raise(kErrReadOnly, L"The layer's own tables cannot be indexed.");
+    if (name.empty() || fields.empty()) Raise(kErrInvalidArgument, L"The index has no name or no field.");
+    std::string cols;
+    for (const std::wstring& f : fields) {
+        int i = t.Find(f);
+        if (i < 0) Raise(kErrUnknownName, L"The engine does not recognise '" + f + L"' as a valid field name.");
+        cols += (cols.empty() ? "" : ", ") + QuoteIdent(t.fields[i].name);
+    }
+    Exec("CREATE INDEX IF NOT EXISTS " + QuoteIdent(name) + " ON " + QuoteIdent(t.name) + " (" + cols + ");");
+}
+
 void Connection::BeginTrans() {
     CheckOpen();
     Exec("SAVEPOINT dao_t" + std::to_string(m_depth) + ";");
@@ -610,7 +634,16 @@ void Connection::CommitTrans() {
     CheckOpen();
     if (m_depth == 0) Raise(kErrNoTransaction, L"Commit without a transaction.");
     --m_depth;
-    Exec("RELEASE dao_t" + std::to_string(m_depth) + ";");
+    try {
+        Exec("RELEASE dao_t" + std::to_string(m_depth) + ";");
+    } catch (...) {
+        // A failed outermost commit leaves nothing half done: the engine may
+        // have rolled back already; otherwise roll back here.
+        if (m_depth == 0 && !sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK;", nullptr, nullptr, nullptr);
+        Touch();
+        m_meta.clear();
+        throw;
+    }
 }
 
 void Connection::Rollback() {
@@ -618,6 +651,7 @@ void Connection::Rollback() {
     if (m_depth == 0) Raise(kErrNoTransaction, L"Rollback without a transaction.");
     --m_depth;
     std::string n = "dao_t" + std::to_string(m_depth);
+    Touch();
     // A failed statement may already have ended the transaction.
     if (!sqlite3_get_autocommit(m_db)) {
         sqlite3_exec(m_db, ("ROLLBACK TO " + n + "; RELEASE " + n + ";").c_str(), nullptr, nullptr, nullptr);

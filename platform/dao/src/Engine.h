@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace dao::detail {
@@ -72,7 +73,10 @@ std::string ToUtf8(const std::wstring& s);
 std::wstring FromUtf8(const char* s, size_t n);
 inline std::wstring FromUtf8(const std::string& s) { return FromUtf8(s.data(), s.size()); }
 std::string QuoteIdent(const std::wstring& name);         // "name" with quotes doubled
-bool EqualNoCase(const std::wstring& a, const std::wstring& b);
+bool EqualNoCase(const wchar_t* a, size_t na, const wchar_t* b, size_t nb);
+inline bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
+    return EqualNoCase(a.data(), a.size(), b.data(), b.size());
+}
 
 struct Value {
     enum Kind { Null, Int, Real, Text } kind = Null;
@@ -161,6 +165,12 @@ public:
     void CommitTrans();
     void Rollback();
     int TransDepth() const { return m_depth; }
+    // Counts the statements that may have changed the file (and rollbacks), so
+    // a cursor knows when a row it read is still what the file holds.
+    uint64_t Generation() const { return m_gen; }
+    void Touch() { ++m_gen; }
+    // An index on fields of a table; nothing when one of that name exists.
+    void CreateIndex(const std::wstring& table, const std::wstring& name, const std::vector<std::wstring>& fields);
 
     [[noreturn]] void Fail(int rc, const std::wstring& context);
 
@@ -178,8 +188,9 @@ private:
     std::wstring m_path;
     bool m_readOnly = false;
     int m_depth = 0;
+    uint64_t m_gen = 0;
     std::recursive_mutex m_mutex;
-    std::map<std::string, std::unique_ptr<CachedStmt>> m_cache;
+    std::unordered_map<std::string, std::unique_ptr<CachedStmt>> m_cache;
     std::map<std::wstring, TableMeta> m_meta;   // key: lower-case name
 };
 

@@ -1,5 +1,7 @@
 #include <devmgr/devmgr.h>
 
+#include "DeviceSource.h"
+
 #include <dlfcn.h>
 
 #include <HostAPI.h>
@@ -16,13 +18,12 @@ const GUID GUID_DEVCLASS_NET = {0x4d36e972, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0
 
 namespace {
 
-constexpr DWORD kVirtualId = 0x80000000u;
+using devmgr::Device;
+using devmgr::IDeviceSource;
 
 struct Entry {
-    DWORD id;  // test device id, or kVirtualId
-    GUID cls;
-    CString friendlyName;
-    std::vector<CString> hardwareIds;
+    std::shared_ptr<IDeviceSource> source;
+    Device device;
 };
 
 struct DevSet {
@@ -31,10 +32,6 @@ struct DevSet {
 };
 
 std::mutex g_mutex;
-std::map<DWORD, DEVMGR_TEST_DEVICE> g_tests;
-DWORD g_nextId = 1;
-bool g_showVirtual = true;
-DWORD g_failSnapshots = 0;
 
 // The device library already loaded in this process; never loads it.
 void* DeviceLibrary() {
@@ -52,10 +49,6 @@ struct VirtualInfo {
 
 VirtualInfo QueryVirtual() {
     VirtualInfo v;
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        if (!g_showVirtual) return v;
-    }
     void* lib = DeviceLibrary();
     if (!lib) return v;
     auto fn = reinterpret_cast<PFN_VMGetDeviceInfo>(dlsym(lib, "VMGetDeviceInfo"));
@@ -80,13 +73,35 @@ VirtualInfo QueryVirtual() {
     return v;
 }
 
-BOOL SetVirtualEnabled(bool enable) {
-    void* lib = DeviceLibrary();
-    if (!lib) return FALSE;
-    auto fn = reinterpret_cast<PFN_VMSetDeviceEnabled>(dlsym(lib, "VMSetDeviceEnabled"));
-    BOOL ok = fn && fn(enable ? 1 : 0) ? TRUE : FALSE;
-    dlclose(lib);
-    return ok;
+// The virtual modem: listed while it is plugged in, also while disabled, so that it can be
+// enabled again.
+class VirtualModem final : public IDeviceSource {
+public:
+    BOOL List(const GUID* cls, std::vector<Device>& out) override {
+        VirtualInfo v = QueryVirtual();
+        if (v.present && (cls == nullptr || *cls == GUID_DEVCLASS_MODEM))
+            out.push_back({0, GUID_DEVCLASS_MODEM, v.name, v.ids});
+        return TRUE;
+    }
+    BOOL Change(DWORD, DWORD stateChange, DWORD) override {
+        void* lib = DeviceLibrary();
+        auto fn = lib ? reinterpret_cast<PFN_VMSetDeviceEnabled>(dlsym(lib, "VMSetDeviceEnabled")) : nullptr;
+        BOOL ok = fn && fn(stateChange == DICS_ENABLE ? 1 : 0) ? TRUE : FALSE;
+        if (lib) dlclose(lib);
+        if (!ok) SetLastError(ERROR_GEN_FAILURE);
+        return ok;
+    }
+    BOOL ModemPort(const CString& friendlyName, UINT* port) override {
+        VirtualInfo v = QueryVirtual();
+        if (!v.present || !v.enabled || v.port == 0 || v.name != friendlyName) return FALSE;
+        *port = v.port;
+        return TRUE;
+    }
+};
+
+std::vector<std::shared_ptr<IDeviceSource>>& SourceList() {
+    static std::vector<std::shared_ptr<IDeviceSource>> sources{devmgr::VirtualModemSource()};
+    return sources;
 }
 
 DevSet* SetOf(HDEVINFO h) { return h == nullptr || h == INVALID_HANDLE_VALUE ? nullptr : static_cast<DevSet*>(h); }
@@ -98,27 +113,37 @@ const Entry* EntryOf(DevSet* set, PSP_DEVINFO_DATA data) {
 
 }  // namespace
 
+namespace devmgr {
+
+std::shared_ptr<IDeviceSource> VirtualModemSource() {
+    static std::shared_ptr<IDeviceSource> source = std::make_shared<VirtualModem>();
+    return source;
+}
+
+std::vector<std::shared_ptr<IDeviceSource>> Sources() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return SourceList();
+}
+
+void SetSources(std::vector<std::shared_ptr<IDeviceSource>> sources) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    SourceList() = std::move(sources);
+}
+
+}  // namespace devmgr
+
 HDEVINFO SetupDiGetClassDevs(const GUID* classGuid, LPCTSTR, HWND, DWORD flags) {
     bool all = (flags & DIGCF_ALLCLASSES) != 0;
     if (!all && classGuid == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        if (g_failSnapshots) {
-            --g_failSnapshots;
-            SetLastError(ERROR_GEN_FAILURE);
-            return INVALID_HANDLE_VALUE;
-        }
-    }
     auto set = std::make_unique<DevSet>();
-    VirtualInfo v = QueryVirtual();
-    if (v.present && (all || *classGuid == GUID_DEVCLASS_MODEM))
-        set->entries.push_back({kVirtualId, GUID_DEVCLASS_MODEM, v.name, v.ids});
-    std::lock_guard<std::mutex> lock(g_mutex);
-    for (auto& [id, d] : g_tests)
-        if (all || *classGuid == d.classGuid) set->entries.push_back({id, d.classGuid, d.friendlyName, d.hardwareIds});
+    for (const auto& source : devmgr::Sources()) {
+        std::vector<Device> devices;
+        if (!source->List(all ? nullptr : classGuid, devices)) return INVALID_HANDLE_VALUE;
+        for (Device& d : devices) set->entries.push_back({source, std::move(d)});
+    }
     return set.release();
 }
 
@@ -132,7 +157,7 @@ BOOL SetupDiEnumDeviceInfo(HDEVINFO h, DWORD index, PSP_DEVINFO_DATA data) {
         SetLastError(ERROR_NO_MORE_ITEMS);
         return FALSE;
     }
-    data->ClassGuid = set->entries[index].cls;
+    data->ClassGuid = set->entries[index].device.cls;
     data->DevInst = index;
     data->Reserved = 0;
     return TRUE;
@@ -140,11 +165,12 @@ BOOL SetupDiEnumDeviceInfo(HDEVINFO h, DWORD index, PSP_DEVINFO_DATA data) {
 
 BOOL SetupDiGetDeviceRegistryProperty(HDEVINFO h, PSP_DEVINFO_DATA data, DWORD property, DWORD* regType,
                                       BYTE* buffer, DWORD size, DWORD* requiredSize) {
-    const Entry* e = EntryOf(SetOf(h), data);
-    if (!e) {
+    const Entry* entry = EntryOf(SetOf(h), data);
+    if (!entry) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    const Device* e = &entry->device;
     std::wstring value;
     DWORD type;
     if (property == SPDRP_FRIENDLYNAME || property == SPDRP_DEVICEDESC) {
@@ -210,33 +236,7 @@ BOOL SetupDiCallClassInstaller(DWORD function, HDEVINFO h, PSP_DEVINFO_DATA data
         SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
     }
-    if (e->id == kVirtualId) {
-        if (!SetVirtualEnabled(enable)) {
-            SetLastError(ERROR_GEN_FAILURE);
-            return FALSE;
-        }
-        return TRUE;
-    }
-    std::lock_guard<std::mutex> lock(g_mutex);
-    auto dev = g_tests.find(e->id);
-    if (dev == g_tests.end()) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    DEVMGR_TEST_DEVICE& d = dev->second;
-    bool fail = !enable ? d.failDisable : (p.Scope == DICS_FLAG_GLOBAL ? d.failEnableGlobal : d.failEnableConfig);
-    if (fail) {
-        SetLastError(ERROR_GEN_FAILURE);
-        return FALSE;
-    }
-    if (enable) {
-        d.enabled = TRUE;
-        if (p.Scope == DICS_FLAG_CONFIGSPECIFIC) ++d.enableCalls;
-    } else {
-        d.enabled = FALSE;
-        ++d.disableCalls;
-    }
-    return TRUE;
+    return e->source->Change(e->device.key, p.StateChange, p.Scope);
 }
 
 BOOL SetupDiDestroyDeviceInfoList(HDEVINFO h) {
@@ -251,39 +251,7 @@ BOOL SetupDiDestroyDeviceInfoList(HDEVINFO h) {
 
 BOOL DevMgrGetModemPort(LPCTSTR friendlyName, UINT* port) {
     if (!friendlyName || !port) return FALSE;
-    VirtualInfo v = QueryVirtual();
-    if (!v.present || !v.enabled || v.port == 0 || v.name != friendlyName) return FALSE;
-    *port = v.port;
-    return TRUE;
-}
-
-DWORD DevMgrAddTestDevice(const DEVMGR_TEST_DEVICE& device) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    DWORD id = g_nextId++;
-    g_tests[id] = device;
-    g_tests[id].disableCalls = g_tests[id].enableCalls = 0;
-    return id;
-}
-
-BOOL DevMgrGetTestDevice(DWORD id, DEVMGR_TEST_DEVICE* out) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    auto it = g_tests.find(id);
-    if (it == g_tests.end() || !out) return FALSE;
-    *out = it->second;
-    return TRUE;
-}
-
-void DevMgrClearTestDevices() {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_tests.clear();
-}
-
-void DevMgrShowVirtualModem(BOOL show) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_showVirtual = show != FALSE;
-}
-
-void DevMgrFailNextGetClassDevs(DWORD n) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_failSnapshots = n;
+    for (const auto& source : devmgr::Sources())
+        if (source->ModemPort(friendlyName, port)) return TRUE;
+    return FALSE;
 }

@@ -154,8 +154,9 @@ class AtModemBackend final : public IBackend {
 public:
     explicit AtModemBackend(const Timeouts& t) : m_timeouts(t) {}
     bool Handles(const CString& type) const override { return type.CompareNoCase(RASDT_Modem) == 0; }
-    std::unique_ptr<ILine> NewLine(const LineRequest& r) override {
-        return std::make_unique<AtModemLine>(r, m_timeouts);
+    DWORD NewLine(const LineRequest& r, std::unique_ptr<ILine>& line) override {
+        line = std::make_unique<AtModemLine>(r, m_timeouts);
+        return 0;
     }
 
 private:

@@ -39,38 +39,46 @@ struct Conn {
     std::unique_ptr<ILine> line;
 };
 
-struct Registration {
-    HRASCONN conn;
-    HANDLE event;
-    DWORD flags;
-};
+class EventNotifications final : public INotifications {
+public:
+    DWORD Register(HRASCONN conn, HANDLE event, DWORD flags) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_regs.push_back({conn, event, flags});
+        return 0;
+    }
+    void Remove(HANDLE event) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::erase_if(m_regs, [&](const Registration& g) { return g.event == event; });
+    }
+    void Signal(DWORD flag, HRASCONN h) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const Registration& r : m_regs)
+            if ((r.flags & flag) && (r.conn == INVALID_HANDLE_VALUE || r.conn == h)) SetEvent(r.event);
+    }
 
-struct Failure {
-    RASCONNSTATE state;
-    DWORD error;
+private:
+    struct Registration {
+        HRASCONN conn;
+        HANDLE event;
+        DWORD flags;
+    };
+    std::mutex m_mutex;
+    std::vector<Registration> m_regs;
 };
 
 class Registry {
 public:
     std::mutex mutex;
     std::map<HRASCONN, std::shared_ptr<Conn>> conns;
-    std::vector<Registration> regs;
     std::vector<HRASCONN> order;  // connections in the order they came up
-    bool notifyAvailable = true, notifyDelivered = true;
-    DWORD failNextDial = 0, failNextHangUp = 0;
-    std::vector<Failure> failAt;
-    Timeouts timeouts;
-    std::string sent;
+    std::shared_ptr<INotifications> notifications = MakeEventNotifications();
+    BackendFactory factory;
     uintptr_t nextHandle = 0x100;
 
     HRASCONN NewHandle() { return reinterpret_cast<HRASCONN>(nextHandle += 0x10); }
 
     // Under the lock.
-    void Notify(DWORD flag, HRASCONN h) {
-        if (!notifyDelivered) return;
-        for (const Registration& r : regs)
-            if ((r.flags & flag) && (r.conn == INVALID_HANDLE_VALUE || r.conn == h)) SetEvent(r.event);
-    }
+    void Notify(DWORD flag, HRASCONN h) { notifications->Signal(flag, h); }
 
     // Under the lock.
     void Erase(HRASCONN h) {
@@ -81,7 +89,7 @@ public:
     std::condition_variable threadsDone;
     int running = 0;  // dial threads
 
-    void Reset() {
+    void HangUpAll() {
         std::unique_lock<std::mutex> lock(mutex);
         for (auto& [h, c] : conns) c->aborted = true;
         // Each dial thread lets go of its line within a few time slices.
@@ -89,11 +97,6 @@ public:
             std::fprintf(stderr, "ras: dial threads did not end\n");
         conns.clear();
         order.clear();
-        notifyAvailable = notifyDelivered = true;
-        failNextDial = failNextHangUp = 0;
-        failAt.clear();
-        timeouts = Timeouts{};
-        sent.clear();
     }
 };
 
@@ -110,29 +113,23 @@ public:
     DWORD OnState(RASCONNSTATE state) override {
         Registry& r = Reg();
         RASDIALFUNC cb;
-        DWORD error = 0;
         {
             std::lock_guard<std::mutex> lock(r.mutex);
             if (m_conn->aborted) return ERROR_USER_DISCONNECTION;
             m_conn->state = state;
-            for (auto it = r.failAt.begin(); it != r.failAt.end(); ++it) {
-                if (it->state == state) {
-                    error = it->error;
-                    r.failAt.erase(it);
-                    break;
-                }
-            }
             cb = m_conn->callback;
         }
-        // An injected error is reported by the dial with the state.
-        if (error == 0 && cb) cb(WM_RASDIALEVENT, state, 0);
+        if (cb) cb(WM_RASDIALEVENT, state, 0);
+        return 0;
+    }
+    // The dial reports the error with the state.
+    DWORD OnFailure(RASCONNSTATE state, DWORD error) override {
+        std::lock_guard<std::mutex> lock(Reg().mutex);
+        if (m_conn->aborted) return ERROR_USER_DISCONNECTION;
+        m_conn->state = state;
         return error;
     }
     bool Aborted() override { return m_conn->aborted; }
-    void OnCommand(const std::string& line) override {
-        std::lock_guard<std::mutex> lock(Reg().mutex);
-        if (Reg().sent.size() < 65536) Reg().sent += line + "\n";
-    }
 
 private:
     std::shared_ptr<Conn> m_conn;
@@ -437,14 +434,6 @@ DWORD RasDial(void*, LPCTSTR phonebook, const RASDIALPARAMS* params, DWORD notif
     if (params == nullptr || params->dwSize != sizeof(RASDIALPARAMS)) return ERROR_INVALID_SIZE;
     if (notifier != nullptr && notifierType != 0) return ERROR_INVALID_PARAMETER;
     Registry& r = Reg();
-    {
-        std::lock_guard<std::mutex> lock(r.mutex);
-        if (r.failNextDial) {
-            DWORD e = r.failNextDial;
-            r.failNextDial = 0;
-            return e;
-        }
-    }
     CString entryName = Bounded(params->szEntryName, RAS_MaxEntryName + 1);
     RASENTRY e{};
     e.dwSize = sizeof e;
@@ -463,9 +452,11 @@ DWORD RasDial(void*, LPCTSTR phonebook, const RASDIALPARAMS* params, DWORD notif
     std::unique_ptr<IBackend> backend;
     {
         std::lock_guard<std::mutex> lock(r.mutex);
-        backend = MakeAtModemBackend(r.timeouts);
+        backend = r.factory ? r.factory() : MakeAtModemBackend(Timeouts{});
     }
     if (!backend->Handles(req.deviceType)) return ERROR_DEVICETYPE_DOES_NOT_EXIST;
+    std::unique_ptr<ILine> line;
+    if (DWORD refused = backend->NewLine(req, line)) return refused;
 
     auto c = std::make_shared<Conn>();
     c->entryName = entryName;
@@ -473,7 +464,7 @@ DWORD RasDial(void*, LPCTSTR phonebook, const RASDIALPARAMS* params, DWORD notif
     c->deviceName = req.deviceName;
     c->phonebook = PhonebookPath(phonebook);
     c->callback = reinterpret_cast<RASDIALFUNC>(notifier);
-    c->line = backend->NewLine(req);
+    c->line = std::move(line);
     req.password.Empty();
     std::lock_guard<std::mutex> lock(r.mutex);
     c->handle = r.NewHandle();
@@ -489,12 +480,9 @@ DWORD RasHangUp(HRASCONN h) {
     std::unique_lock<std::mutex> lock(r.mutex);
     auto it = r.conns.find(h);
     if (it == r.conns.end()) return ERROR_INVALID_HANDLE;
-    if (r.failNextHangUp) {
-        DWORD e = r.failNextHangUp;
-        r.failNextHangUp = 0;
-        return e;
-    }
     std::shared_ptr<Conn> c = it->second;
+    if (c->line)
+        if (DWORD refused = c->line->CanHangUp()) return refused;
     if (c->phase == Phase::External) {
         r.order.erase(std::remove(r.order.begin(), r.order.end(), h), r.order.end());
         r.conns.erase(it);
@@ -570,44 +558,40 @@ DWORD RasGetErrorString(UINT code, LPTSTR buffer, DWORD size) {
 
 DWORD RasConnectionNotification(HRASCONN h, HANDLE event, DWORD flags) {
     if (event == nullptr || (flags & (RASCN_Connection | RASCN_Disconnection)) == 0) return ERROR_INVALID_PARAMETER;
-    Registry& r = Reg();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    if (!r.notifyAvailable) return ERROR_CALL_NOT_IMPLEMENTED;
-    r.regs.push_back({h, event, flags});
-    return 0;
+    std::shared_ptr<INotifications> n;
+    {
+        std::lock_guard<std::mutex> lock(Reg().mutex);
+        n = Reg().notifications;
+    }
+    return n->Register(h, event, flags);
 }
 
 DWORD RasRemoveConnectionNotification(HANDLE event) {
-    Registry& r = Reg();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    r.regs.erase(std::remove_if(r.regs.begin(), r.regs.end(), [&](const Registration& g) { return g.event == event; }),
-                 r.regs.end());
+    std::shared_ptr<INotifications> n;
+    {
+        std::lock_guard<std::mutex> lock(Reg().mutex);
+        n = Reg().notifications;
+    }
+    n->Remove(event);
     return 0;
 }
 
-// ------------------------------------------------------------ test hooks
-void RasStandInSetNotifications(BOOL available, BOOL delivered) {
+// ------------------------------------------------------------ the layer's parts
+namespace ras {
+
+void SetBackendFactory(BackendFactory factory) {
     std::lock_guard<std::mutex> lock(Reg().mutex);
-    Reg().notifyAvailable = available != FALSE;
-    Reg().notifyDelivered = delivered != FALSE;
+    Reg().factory = std::move(factory);
 }
 
-void RasStandInFailNextDial(DWORD error) {
+std::shared_ptr<INotifications> MakeEventNotifications() { return std::make_shared<EventNotifications>(); }
+
+void SetNotifications(std::shared_ptr<INotifications> notifications) {
     std::lock_guard<std::mutex> lock(Reg().mutex);
-    Reg().failNextDial = error;
+    Reg().notifications = notifications ? std::move(notifications) : MakeEventNotifications();
 }
 
-void RasStandInFailAtState(RASCONNSTATE state, DWORD error) {
-    std::lock_guard<std::mutex> lock(Reg().mutex);
-    Reg().failAt.push_back({state, error});
-}
-
-void RasStandInFailNextHangUp(DWORD error) {
-    std::lock_guard<std::mutex> lock(Reg().mutex);
-    Reg().failNextHangUp = error;
-}
-
-HRASCONN RasStandInAddExternal(LPCTSTR entryName, LPCTSTR deviceType, LPCTSTR deviceName) {
+HRASCONN AddOtherConnection(LPCTSTR entryName, LPCTSTR deviceType, LPCTSTR deviceName) {
     Registry& r = Reg();
     auto c = std::make_shared<Conn>();
     c->entryName = entryName ? entryName : _T("");
@@ -624,7 +608,7 @@ HRASCONN RasStandInAddExternal(LPCTSTR entryName, LPCTSTR deviceType, LPCTSTR de
     return c->handle;
 }
 
-BOOL RasStandInDropExternal(HRASCONN h) {
+BOOL EndOtherConnection(HRASCONN h) {
     Registry& r = Reg();
     std::lock_guard<std::mutex> lock(r.mutex);
     auto it = r.conns.find(h);
@@ -635,15 +619,6 @@ BOOL RasStandInDropExternal(HRASCONN h) {
     return TRUE;
 }
 
-void RasStandInSetTimeouts(DWORD commandMs, DWORD dialMs) {
-    std::lock_guard<std::mutex> lock(Reg().mutex);
-    Reg().timeouts.commandMs = commandMs;
-    Reg().timeouts.dialMs = dialMs;
-}
+void HangUpAll() { Reg().HangUpAll(); }
 
-void RasStandInReset() { Reg().Reset(); }
-
-CString RasStandInSentCommands() {
-    std::lock_guard<std::mutex> lock(Reg().mutex);
-    return CString::FromUtf8(Reg().sent);
-}
+}  // namespace ras

@@ -4,6 +4,7 @@
 
 #include <ras/ras.h>
 
+#include <functional>
 #include <memory>
 
 namespace ras {
@@ -20,12 +21,14 @@ struct LineRequest {
 class ILineEvents {
 public:
     virtual ~ILineEvents() = default;
-    // A new state; an error other than 0 (injected for tests) ends the dial.
+    // A new state; an error other than 0 ends the dial.
     virtual DWORD OnState(RASCONNSTATE state) = 0;
+    // The line fails in that state (authentication refused, say): returns error.
+    virtual DWORD OnFailure(RASCONNSTATE state, DWORD error) = 0;
     // The dial was hung up: stop as soon as possible.
     virtual bool Aborted() = 0;
-    // An AT line sent (for tests).
-    virtual void OnCommand(const std::string& line) = 0;
+    // An AT line the line sent to its modem.
+    virtual void OnCommand(const std::string&) {}
 };
 
 class ILine {
@@ -38,13 +41,16 @@ public:
     virtual DWORD Watch(ILineEvents& events) = 0;
     // Ends the call and frees the line; any state.
     virtual void Release(ILineEvents& events) = 0;
+    // 0 when the line can be hung up now, else the error the hang-up answers (and it does nothing).
+    virtual DWORD CanHangUp() { return 0; }
 };
 
 class IBackend {
 public:
     virtual ~IBackend() = default;
     virtual bool Handles(const CString& deviceType) const = 0;
-    virtual std::unique_ptr<ILine> NewLine(const LineRequest& request) = 0;
+    // 0 and the line, or the error with which the dial is refused at once.
+    virtual DWORD NewLine(const LineRequest& request, std::unique_ptr<ILine>& line) = 0;
 };
 
 struct Timeouts {
@@ -53,5 +59,32 @@ struct Timeouts {
 };
 
 std::unique_ptr<IBackend> MakeAtModemBackend(const Timeouts& timeouts);
+
+// Makes the backend of each dial; null puts the built-in AT modem backend back.
+using BackendFactory = std::function<std::unique_ptr<IBackend>()>;
+void SetBackendFactory(BackendFactory factory);
+
+// The connection notifications: events registered for connections that come up or end.
+class INotifications {
+public:
+    virtual ~INotifications() = default;
+    virtual DWORD Register(HRASCONN conn, HANDLE event, DWORD flags) = 0;
+    virtual void Remove(HANDLE event) = 0;
+    // flag RASCN_Connection or RASCN_Disconnection, for conn.
+    virtual void Signal(DWORD flag, HRASCONN conn) = 0;
+};
+// The built-in ones (SetEvent on every registered event that matches).
+std::shared_ptr<INotifications> MakeEventNotifications();
+// null puts the built-in ones back; registrations made before stay with the old ones.
+void SetNotifications(std::shared_ptr<INotifications> notifications);
+
+// Connections that other programs made (another dialler, a VPN): listed and hung up like
+// the layer's own, their coming and going notified.
+HRASCONN AddOtherConnection(LPCTSTR entryName, LPCTSTR deviceType, LPCTSTR deviceName);
+// That connection has ended; FALSE when it is not one of those.
+BOOL EndOtherConnection(HRASCONN conn);
+
+// Hangs up every dial and waits (bounded) until their threads have let go of the lines.
+void HangUpAll();
 
 }  // namespace ras

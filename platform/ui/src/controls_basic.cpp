@@ -64,6 +64,13 @@ struct ButtonCtl : Control {
     bool pushed = false, focus = false, tracking = false, spaceDown = false;
     HBITMAP bmp = nullptr;
     HICON icon = nullptr;
+    void attach(WndData* w) override { styleChanged(w); }
+    void styleChanged(WndData* w) override {
+        if (!w->host) return;
+        DWORD type = (DWORD)GetWindowLongPtr(w->hwnd, GWL_STYLE) & BS_TYPEMASK;
+        // A group box frames the controls inside it; the mouse goes through it to them.
+        w->host->setAttribute(Qt::WA_TransparentForMouseEvents, type == BS_GROUPBOX);
+    }
 };
 
 static ButtonCtl* bctl(WndData* w) { return w ? static_cast<ButtonCtl*>(w->ctl.get()) : nullptr; }
@@ -268,6 +275,7 @@ LRESULT CALLBACK buttonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     DWORD style = (DWORD)GetWindowLongPtr(h, GWL_STYLE);
     DWORD type = style & BS_TYPEMASK;
     switch (msg) {
+    case WM_NCHITTEST: return type == BS_GROUPBOX ? HTTRANSPARENT : HTCLIENT;
     case WM_GETDLGCODE:
         if (type == BS_GROUPBOX) return DLGC_STATIC;
         if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) return DLGC_BUTTON | DLGC_RADIOBUTTON;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -587,10 +588,23 @@ LRESULT CALLBACK comboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 // ---- IP address fields ----
+// Typing follows the system's address field: a third digit moves on to the next field, "."
+// moves on unless the field is empty or the field was just left by a third digit, Backspace
+// at a field's start goes back, a pasted "a.b.c.d" fills all four, values above 255 become 255.
+class IpFieldFilter : public QObject {
+public:
+    IpFieldFilter(HWND h, int i, QObject* parent) : QObject(parent), m_h(h), m_i(i) {}
+    bool eventFilter(QObject*, QEvent* e) override;
+private:
+    HWND m_h;
+    int m_i;
+};
+
 struct IpCtl : Control {
     QPointer<QLineEdit> f[4];
     int lo[4] = {0, 0, 0, 0}, hi[4] = {255, 255, 255, 255};
     int cur = 0;
+    bool movedOn = false;   // the last key filled a field and moved on
     QString before[4];
     void attach(WndData* w) override {
         HWND h = w->hwnd;
@@ -604,12 +618,8 @@ struct IpCtl : Control {
             f[i]->setContextMenuPolicy(Qt::NoContextMenu);
             w->host->setInnerFilter(f[i]);
             f[i]->installEventFilter(new ColourFilter(h, f[i]));
+            f[i]->installEventFilter(new IpFieldFilter(h, i, f[i]));
             QObject::connect(f[i], &QLineEdit::textChanged, f[i], [h](const QString&) { notifyParent(h, EN_CHANGE); });
-            // Only typing moves on to the next field, as a full field does.
-            QObject::connect(f[i], &QLineEdit::textEdited, f[i], [h, i](const QString& t) {
-                auto* c = ipctl(h);
-                if (c && t.size() == 3 && i < 3) c->focusField(i + 1);
-            });
             QObject::connect(f[i], &QLineEdit::editingFinished, f[i], [h, i] { if (auto* c = ipctl(h)) c->fieldDone(h, i); });
             f[i]->show();
         }
@@ -619,18 +629,44 @@ struct IpCtl : Control {
     void layout(WndData* w) override {
         QSize s = w->clientSize();
         int cw = s.width() / 4;
+        // Three digits must fit a narrow field: a smaller face where they would not.
+        QFont font = windowFont(w->hwnd);
+        int room = cw - 5 - 4;   // the line edit keeps two pixels each side
+        for (int n = 0; n < 8 && QFontMetrics(font).horizontalAdvance(QStringLiteral("255")) > room; ++n) {
+            if (font.pixelSize() > 7) font.setPixelSize(font.pixelSize() - 1);
+            else if (font.pixelSize() < 0 && font.pointSizeF() > 5.5) font.setPointSizeF(font.pointSizeF() - 0.5);
+            else break;
+        }
         for (int i = 0; i < 4; ++i)
-            if (f[i]) f[i]->setGeometry(i * cw + 2, 2, cw - 6, std::max(0, s.height() - 4));
+            if (f[i]) {
+                f[i]->setFont(font);
+                f[i]->setGeometry(i * cw + 2, 2, cw - 5, std::max(0, s.height() - 4));
+            }
     }
     void enabledChanged(WndData* w) override { for (auto& x : f) if (x) x->setEnabled(w->enabled); }
-    void focusField(int i) {
-        if (i < 0 || i > 3 || !f[i]) return;
+    // The window's focus goes to the current field.
+    void setCurrent(int i) {
+        if (i != cur) movedOn = false;
         cur = i;
+        if (f[i] && f[i]->parentWidget()) f[i]->parentWidget()->setFocusProxy(f[i]);
+    }
+    // The field with the caret: the one with the keyboard focus, else the last one used.
+    int current() {
+        QWidget* fw = QApplication::focusWidget();
+        for (int k = 0; k < 4; ++k)
+            if (fw && f[k] == fw) { cur = k; break; }
+        return cur;
+    }
+    void focusField(HWND h, int i, bool atEnd = false) {
+        if (i < 0 || i > 3 || !f[i]) return;
+        if (i != cur) fieldDone(h, cur);
+        setCurrent(i);
         f[i]->setFocus();
-        f[i]->selectAll();
+        if (atEnd) f[i]->setCursorPosition((int)f[i]->text().size());
+        else f[i]->selectAll();
     }
     void fieldDone(HWND h, int i) {
-        if (!f[i]) return;
+        if (i < 0 || i > 3 || !f[i]) return;
         QString t = f[i]->text();
         if (t == before[i]) return;
         NMIPADDRESS nm{};
@@ -643,11 +679,73 @@ struct IpCtl : Control {
         if (v != t) { QSignalBlocker b(f[i]); f[i]->setText(v); }
         before[i] = v;
     }
+    static QString clamp(const QString& t) { return t.isEmpty() ? t : QString::number(std::min(255, t.toInt())); }
+    void digit(HWND h, QChar ch) {
+        int i = current();
+        QLineEdit* e = f[i];
+        if (!e) return;
+        QString t = e->text();
+        int pos = e->cursorPosition();
+        if (e->hasSelectedText()) {
+            pos = e->selectionStart();
+            t.remove(pos, (int)e->selectedText().size());
+        }
+        if (t.size() >= 3) { MessageBeep(0); return; }
+        t.insert(pos, ch);
+        ++pos;
+        bool full = t.size() == 3 && pos == 3;
+        if (full || t.toInt() > 255) t = clamp(t);
+        e->setText(t);
+        e->setCursorPosition(std::min(pos, (int)t.size()));
+        if (full && i < 3) {
+            focusField(h, i + 1);
+            movedOn = true;
+        }
+    }
+    void dot(HWND h) {
+        int i = current();
+        if (movedOn) { movedOn = false; return; }
+        if (f[i] && !f[i]->text().isEmpty() && i < 3) focusField(h, i + 1);
+    }
+    void backspace(HWND h) {
+        int i = current();
+        QLineEdit* e = f[i];
+        if (!e) return;
+        if (!e->hasSelectedText() && e->cursorPosition() == 0) {
+            if (i > 0) focusField(h, i - 1, true);
+            return;
+        }
+        sendKey(e, Qt::Key_Backspace, Qt::NoModifier);
+    }
+    // A whole address fills the four fields; digits alone go in where the caret is.
+    void paste(HWND h, const QString& text) {
+        QString t = text.trimmed();
+        static const QRegularExpression whole(QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
+        auto m = whole.match(t);
+        if (m.hasMatch()) {
+            for (int k = 0; k < 4; ++k) if (f[k]) f[k]->setText(clamp(m.captured(k + 1)));
+            focusField(h, 3, true);
+            for (int k = 0; k < 4; ++k) fieldDone(h, k);
+            return;
+        }
+        for (QChar c : t) {
+            if (c.isDigit()) digit(h, c);
+            else if (c == QLatin1Char('.')) dot(h);
+            else break;
+        }
+    }
     static IpCtl* ipctl(HWND h) {
         auto w = wnd(h);
         return w && w->kind == WKind::IpAddress ? static_cast<IpCtl*>(w->ctl.get()) : nullptr;
     }
 };
+
+bool IpFieldFilter::eventFilter(QObject*, QEvent* e) {
+    // A click or the focus put into a field makes it the current one.
+    if (e->type() == QEvent::FocusIn || e->type() == QEvent::MouseButtonPress)
+        if (auto* c = IpCtl::ipctl(m_h)) c->setCurrent(m_i);
+    return false;
+}
 
 LRESULT CALLBACK ipProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     IpCtl* c = IpCtl::ipctl(h);
@@ -689,7 +787,7 @@ LRESULT CALLBACK ipProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         return FALSE;
     case IPM_SETFOCUS:
         ::SetFocus(h);
-        onGuiSync([&] { c->focusField(wp > 3 ? 0 : (int)wp); });
+        onGuiSync([&] { c->focusField(h, wp > 3 ? 0 : (int)wp); });
         return 0;
     case WM_GETTEXT: case WM_GETTEXTLENGTH: {
         QString s = onGuiSync([&] {
@@ -709,35 +807,51 @@ LRESULT CALLBACK ipProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_SETFOCUS:
         onGuiSync([&] {
-            for (int i = 0; i < 4; ++i) if (c->f[i] && c->f[i]->hasFocus()) return;
-            c->focusField(c->cur);
+            // A field that a click is giving the focus to keeps it.
+            QWidget* fw = QApplication::focusWidget();
+            for (int i = 0; i < 4; ++i) if (c->f[i] && c->f[i] == fw) { c->setCurrent(i); return; }
+            c->focusField(h, c->cur);
         });
+        return 0;
+    case WM_KILLFOCUS:
+        onGuiSync([&] { c->movedOn = false; c->fieldDone(h, c->cur); });
         return 0;
     case WM_KEYDOWN: {
         UINT vk = (UINT)wp;
         onGuiSync([&] {
-            int i = c->cur;
-            for (int k = 0; k < 4; ++k) if (c->f[k] && c->f[k]->hasFocus()) i = k;
-            c->cur = i;
-            if (vk == VK_RIGHT && c->f[i] && c->f[i]->cursorPosition() == c->f[i]->text().size() && i < 3) c->focusField(i + 1);
-            else if (vk == VK_LEFT && c->f[i] && c->f[i]->cursorPosition() == 0 && i > 0) c->focusField(i - 1);
+            int i = c->current();
+            if (isNavKey(vk)) c->movedOn = false;   // the characters come as WM_CHAR
+            if (vk == VK_RIGHT && c->f[i] && c->f[i]->cursorPosition() == c->f[i]->text().size() && i < 3) c->focusField(h, i + 1);
+            else if (vk == VK_LEFT && c->f[i] && c->f[i]->cursorPosition() == 0 && i > 0) c->focusField(h, i - 1, true);
             else if (isNavKey(vk)) sendKey(c->f[i], qtKeyFromVk(vk), keyMods());
         });
+        return 0;
+    }
+    case WM_PASTE:
+        onGuiSync([&] { c->paste(h, QGuiApplication::clipboard()->text()); });
+        return 0;
+    case WM_LBUTTONDOWN: {
+        // A click between the fields, on a dot, puts the caret into the field nearest to it.
+        int x = (short)LOWORD(lp);
+        if (!IsWindowEnabled(h)) return 0;
+        onGuiSync([&] {
+            auto w = wnd(h);
+            int cw = w ? std::max(1, w->clientSize().width() / 4) : 1;
+            int i = std::max(0, std::min(3, x / cw));
+            if (c->f[i] && QApplication::focusWidget() == c->f[i]) return;
+            c->focusField(h, i, true);
+        });
+        if (::GetFocus() != h) ::SetFocus(h);
         return 0;
     }
     case WM_CHAR: {
         wchar_t ch = (wchar_t)wp;
         onGuiSync([&] {
-            int i = c->cur;
-            for (int k = 0; k < 4; ++k) if (c->f[k] && c->f[k]->hasFocus()) i = k;
-            c->cur = i;
-            if (ch == '.' || ch == ' ') { if (i < 3) c->focusField(i + 1); return; }
-            if (ch == 8) {
-                if (c->f[i] && c->f[i]->text().isEmpty() && i > 0) c->focusField(i - 1);
-                else sendKey(c->f[i], Qt::Key_Backspace, Qt::NoModifier);
-                return;
-            }
-            if (ch >= '0' && ch <= '9') sendKey(c->f[i], 0, Qt::NoModifier, QString(QChar((char16_t)ch)));
+            if (ch == '.' || ch == ' ') { c->dot(h); return; }
+            c->movedOn = false;
+            if (ch == 8) c->backspace(h);
+            else if (ch == 0x16) c->paste(h, QGuiApplication::clipboard()->text());   // Ctrl+V
+            else if (ch >= '0' && ch <= '9') c->digit(h, QChar((char16_t)ch));
         });
         return 0;
     }

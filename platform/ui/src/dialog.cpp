@@ -293,15 +293,41 @@ BOOL EndDialog(HWND h, INT_PTR result) {
     return TRUE;
 }
 
-HWND GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL previous) {
-    std::vector<HWND> stops;
-    for (HWND c = ::GetWindow(dlg, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
-        DWORD s = (DWORD)GetWindowLongPtr(c, GWL_STYLE);
+namespace {
+// Windows whose controls belong to their dialog's keyboard walk: pages (child dialogs), the
+// tab control that holds them, and windows marked as control parents.
+bool walksInto(HWND c) {
+    auto w = uiimpl::wnd(c);
+    if (!w || !w->child) return false;
+    DWORD ex = (DWORD)GetWindowLongPtr(c, GWL_EXSTYLE);
+    return (ex & WS_EX_CONTROLPARENT) || w->kind == uiimpl::WKind::Dialog || w->kind == uiimpl::WKind::Tab;
+}
+
+void collectTabStops(HWND parent, std::vector<HWND>& stops) {
+    for (HWND c = ::GetWindow(parent, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
         // The control's own visibility: while a dialog is still hidden (WM_INITDIALOG)
         // its first tab stop must still be found.
         auto w = uiimpl::wnd(c);
-        if ((s & WS_TABSTOP) && w && w->visible && IsWindowEnabled(c)) stops.push_back(c);
+        if (!w || !w->visible || !IsWindowEnabled(c)) continue;
+        if ((DWORD)GetWindowLongPtr(c, GWL_STYLE) & WS_TABSTOP) stops.push_back(c);
+        if (walksInto(c)) collectTabStops(c, stops);
     }
+}
+
+// The dialog whose walk a page's keys take part in: the outermost dialog reached through pages.
+HWND dialogRoot(HWND dlg) {
+    HWND root = dlg;
+    for (HWND h = dlg; walksInto(h);) {
+        h = ::GetParent(h);
+        if (uiimpl::isDialog(h)) root = h;
+    }
+    return root;
+}
+}  // namespace
+
+HWND GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL previous) {
+    std::vector<HWND> stops;
+    collectTabStops(dlg, stops);
     if (stops.empty()) return nullptr;
     auto it = std::find(stops.begin(), stops.end(), ctl);
     if (it == stops.end()) return previous ? stops.back() : stops.front();
@@ -313,6 +339,7 @@ HWND GetNextDlgGroupItem(HWND dlg, HWND ctl, BOOL previous) { return GetNextDlgT
 
 BOOL IsDialogMessage(HWND dlg, LPMSG m) {
     if (!m || !dlg || !(m->hwnd == dlg || ::IsChild(dlg, m->hwnd))) return FALSE;
+    dlg = dialogRoot(dlg);
     if (m->message != WM_KEYDOWN && m->message != WM_CHAR) return FALSE;
     UINT vk = (UINT)m->wParam;
     bool isKeyChar = m->message == WM_CHAR && (vk == '\r' || vk == 0x1B || vk == '\t');

@@ -7,7 +7,7 @@
 
 #include <map>
 
-#include "testing_impl.h"
+#include "desktop_user.h"
 #include "wnd_impl.h"
 
 using namespace uiimpl;
@@ -178,7 +178,6 @@ void menuBarChanged(HWND h) {
     });
 }
 
-// The menu's items as the test driver sees them: (id, enabled) of every command.
 bool menuHasCommand(HMENU h, UINT id, bool* enabled) {
     std::shared_ptr<MenuObj> o;
     size_t i;
@@ -189,8 +188,10 @@ bool menuHasCommand(HMENU h, UINT id, bool* enabled) {
 
 int trackPopup(HMENU hm, UINT flags, int x, int y, HWND owner) {
     if (owner && IsWindow(owner)) ::SendMessage(owner, WM_INITMENUPOPUP, (WPARAM)hm, MAKELPARAM(0, FALSE));
-    int scripted = 0;
-    if (scriptedPopup(hm, &scripted)) return scripted;
+    return desktopUser().popupMenu(hm, flags, x, y, owner);
+}
+
+int desktopPopupMenu(HMENU hm, UINT flags, int x, int y, HWND owner) {
     int result = 0;
     runOnGuiWait([&] {
         QMenu qm;

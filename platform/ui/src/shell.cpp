@@ -7,13 +7,18 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
+#include <atomic>
 #include <cstdio>
 #include <map>
+#include <vector>
 
-#include "testing_impl.h"
+#include "desktop_user.h"
 #include "wnd_impl.h"
 
 using namespace uiimpl;
@@ -29,15 +34,39 @@ void logLine(const CString& s) {
 void SetUiLogProc(UILOGPROC fn) { g_log = fn; }
 
 BOOL MessageBeep(UINT) {
-    recordBeep();
-    if (!driverActive()) runOnGui([] { QApplication::beep(); });
+    desktopUser().beep();
     return TRUE;
 }
 
 // ---- message boxes ----
 int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type) {
+    return desktopUser().messageBox(owner, text, caption, type);
+}
+
+namespace {
+// A box opens centred on the window that raised it (the window manager learns the owner too).
+void placeOverOwner(QWidget* box, HWND owner) {
+    auto o = wnd(owner);
+    while (o && o->child) o = wnd(::GetParent(o->hwnd));
+    if (!o || !o->outer || !o->outer->isVisible() || o->outer->isMinimized()) return;
+    QWidget* ow = o->outer;
+    box->winId();
+    if (box->windowHandle() && ow->windowHandle()) box->windowHandle()->setTransientParent(ow->windowHandle());
+    QSize sz = box->sizeHint().expandedTo(box->minimumSizeHint());
+    QRect of = ow->frameGeometry();
+    QPoint at = of.center() - QPoint(sz.width() / 2, sz.height() / 2);
+    if (QScreen* scr = ow->screen()) {
+        QRect a = scr->availableGeometry();
+        at.setX(std::max(a.left(), std::min(at.x(), a.right() - sz.width())));
+        at.setY(std::max(a.top(), std::min(at.y(), a.bottom() - sz.height())));
+    }
+    box->move(at);
+}
+}  // namespace
+
+namespace uiimpl {
+int desktopMessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type) {
     int answer = 0;
-    if (scriptedBox(text, caption, type, &answer)) return answer;
     if (!guiReady()) return IDCANCEL;
     HWND top = owner ? GetAncestorTopLevel(owner) : nullptr;
     bool disable = top && IsWindowEnabled(top) && GetWindowThreadProcessId(top, nullptr) == GetCurrentThreadId();
@@ -67,6 +96,7 @@ int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type) {
         size_t def = (type & MB_DEFMASK) == MB_DEFBUTTON2 ? 1 : (type & MB_DEFMASK) == MB_DEFBUTTON3 ? 2 : 0;
         if (def < buttons.size()) box.setDefaultButton(static_cast<QPushButton*>(buttons[def].first));
         if (type & (MB_SETFOREGROUND | MB_TOPMOST | MB_SYSTEMMODAL)) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        placeOverOwner(&box, owner);
         box.exec();
         answer = (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDCANCEL;
         for (auto& [b, id] : buttons) if (box.clickedButton() == b) answer = id;
@@ -75,6 +105,7 @@ int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type) {
     if (disable && IsWindow(top)) EnableWindow(top, TRUE);
     return answer;
 }
+}  // namespace uiimpl
 
 int AfxMessageBox(LPCTSTR text, UINT type, UINT) {
     CWnd* main = AfxGetMainWnd();
@@ -101,29 +132,34 @@ QString qtFilter(LPCTSTR f) {
     return parts.join(QStringLiteral(";;"));
 }
 
+// The desktop's file dialog.
+bool desktopChooseFile(const OPENFILENAME& ofn, bool save, CString* path) {
+    if (!guiReady()) return false;
+    QString result;
+    QString start = ofn.lpstrInitialDir ? qs(ofn.lpstrInitialDir) : QString();
+    if (ofn.lpstrFile[0]) start = start.isEmpty() ? qs(ofn.lpstrFile) : start + QLatin1Char('/') + qs(ofn.lpstrFile);
+    QString title = ofn.lpstrTitle ? qs(ofn.lpstrTitle) : QString();
+    QString filter = qtFilter(ofn.lpstrFilter);
+    DWORD flags = ofn.Flags;
+    HWND top = ofn.hwndOwner ? GetAncestorTopLevel(ofn.hwndOwner) : nullptr;
+    runOnGuiWait([&] {
+        QFileDialog::Options o;
+        if (!(flags & OFN_OVERWRITEPROMPT)) o |= QFileDialog::DontConfirmOverwrite;
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) o |= QFileDialog::DontUseNativeDialog;
+        QWidget* parent = nullptr;
+        if (auto t = wnd(top)) parent = t->outer.data();
+        result = save ? QFileDialog::getSaveFileName(parent, title, start, filter, nullptr, o)
+                      : QFileDialog::getOpenFileName(parent, title, start, filter, nullptr, o);
+    });
+    if (result.isEmpty()) return false;
+    *path = ws(result);
+    return true;
+}
+
 BOOL fileDialog(LPOPENFILENAME ofn, bool save) {
     if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0) return FALSE;
     CString chosen;
-    int s = scriptedFile(&chosen);
-    if (s == 0) return FALSE;
-    if (s < 0) {
-        if (!guiReady()) return FALSE;
-        QString result;
-        QString start = ofn->lpstrInitialDir ? qs(ofn->lpstrInitialDir) : QString();
-        if (ofn->lpstrFile[0]) start = start.isEmpty() ? qs(ofn->lpstrFile) : start + QLatin1Char('/') + qs(ofn->lpstrFile);
-        QString title = ofn->lpstrTitle ? qs(ofn->lpstrTitle) : QString();
-        QString filter = qtFilter(ofn->lpstrFilter);
-        DWORD flags = ofn->Flags;
-        runOnGuiWait([&] {
-            QFileDialog::Options o;
-            if (!(flags & OFN_OVERWRITEPROMPT)) o |= QFileDialog::DontConfirmOverwrite;
-            if (QGuiApplication::platformName() == QLatin1String("offscreen")) o |= QFileDialog::DontUseNativeDialog;
-            result = save ? QFileDialog::getSaveFileName(nullptr, title, start, filter, nullptr, o)
-                          : QFileDialog::getOpenFileName(nullptr, title, start, filter, nullptr, o);
-        });
-        if (result.isEmpty()) return FALSE;
-        chosen = ws(result);
-    }
+    if (!desktopUser().chooseFile(*ofn, save, &chosen)) return FALSE;
     if (save && ofn->lpstrDefExt && *ofn->lpstrDefExt) {
         int slash = chosen.ReverseFind(L'/');
         if (chosen.Mid(slash + 1).Find(L'.') < 0) { chosen += L"."; chosen += ofn->lpstrDefExt; }
@@ -299,6 +335,14 @@ HANDLE SetClipboardData(UINT f, HANDLE mem) {
 
 // ---- notification-area icon ----
 namespace {
+std::atomic<TRAYAVAILABLEPROC> g_trayAvailable{nullptr};
+
+// The desktop's answer, or the one that replaces it.
+bool trayAvailableNow() {
+    if (TRAYAVAILABLEPROC fn = g_trayAvailable) return fn();
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 struct Tray {
     TRAYICONSTATE st;
     QSystemTrayIcon* icon = nullptr;
@@ -308,13 +352,51 @@ std::map<std::pair<HWND, UINT>, Tray>& trays() {
     static auto* m = new std::map<std::pair<HWND, UINT>, Tray>();
     return *m;
 }
+void applyTray(std::pair<HWND, UINT> key);
+
+// Icons added while the desktop had no tray are shown once one appears (a panel started
+// after the program): without this the window would hide to a tray that never shows it.
+// User-interface thread.
+void showWaitingTrays() {
+    if (!trayAvailableNow()) return;
+    std::vector<std::pair<HWND, UINT>> waiting;
+    {
+        std::lock_guard<std::mutex> g(g_trayMu);
+        for (auto& [key, t] : trays())
+            if (!t.st.shown) waiting.push_back(key);
+    }
+    for (auto& key : waiting) applyTray(key);
+}
+
+// Looks for a tray now and then while an icon waits for one. User-interface thread.
+void watchForTray() {
+    static QTimer* timer = nullptr;
+    if (!timer) {
+        timer = new QTimer();
+        timer->setInterval(2000);
+        QObject::connect(timer, &QTimer::timeout, [] {
+            showWaitingTrays();
+            std::lock_guard<std::mutex> g(g_trayMu);
+            bool waits = false;
+            for (auto& entry : trays()) waits = waits || !entry.second.st.shown;
+            if (!waits) timer->stop();
+        });
+    }
+    if (!timer->isActive()) timer->start();
+}
+
 void applyTray(std::pair<HWND, UINT> key) {
     runOnGui([key] {
-        std::lock_guard<std::mutex> g(g_trayMu);
+        std::unique_lock<std::mutex> g(g_trayMu);
         auto it = trays().find(key);
         if (it == trays().end()) return;
         Tray& t = it->second;
-        if (!QSystemTrayIcon::isSystemTrayAvailable()) { t.st.shown = FALSE; return; }
+        if (!trayAvailableNow()) {
+            t.st.shown = FALSE;
+            g.unlock();
+            watchForTray();
+            return;
+        }
         if (!t.icon) {
             t.icon = new QSystemTrayIcon();
             QObject::connect(t.icon, &QSystemTrayIcon::activated, t.icon, [key](QSystemTrayIcon::ActivationReason r) {
@@ -380,6 +462,19 @@ BOOL Shell_NotifyIcon(DWORD msg, PNOTIFYICONDATA d) {
     }
 }
 
+void SetTrayAvailableProc(TRAYAVAILABLEPROC fn) { g_trayAvailable = fn; }
+
+BOOL IsTrayAvailable() {
+    if (!guiReady()) return g_trayAvailable.load() ? g_trayAvailable.load()() : FALSE;
+    bool available = false;
+    runOnGuiWait([&] {
+        available = trayAvailableNow();
+        // Before the window hides to it, the tray shows what waited for it.
+        if (available) showWaitingTrays();
+    });
+    return available;
+}
+
 BOOL GetTrayIconState(HWND h, UINT id, TRAYICONSTATE* out) {
     std::lock_guard<std::mutex> g(g_trayMu);
     auto it = trays().find({h, id});
@@ -392,17 +487,28 @@ BOOL GetTrayIconState(HWND h, UINT id, TRAYICONSTATE* out) {
 }
 
 // ---- opening addresses and files ----
+namespace {
+std::atomic<URLOPENPROC> g_urlOpen{nullptr};
+
+HINSTANCE shellFailure(int shellCode, DWORD error) {
+    SetLastError(error);
+    return (HINSTANCE)(intptr_t)shellCode;
+}
+}  // namespace
+
+void SetUrlOpenProc(URLOPENPROC fn) { g_urlOpen = fn; }
+
 HINSTANCE ShellExecute(HWND, LPCTSTR verb, LPCTSTR file, LPCTSTR params, LPCTSTR dir, int) {
     CString target(file ? file : L"");
     target.Trim();
     if (verb && *verb && wcscmp(verb, L"open") != 0) {
         logLine(CString(L"ShellExecute refused: verb ") + verb);
-        return (HINSTANCE)(intptr_t)SE_ERR_NOASSOC;
+        return shellFailure(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION);
     }
     if (params && *params) {
         // Nothing is run with arguments: only documents and web pages are opened.
         logLine(CString(L"ShellExecute refused: arguments for ") + target);
-        return (HINSTANCE)(intptr_t)SE_ERR_ACCESSDENIED;
+        return shellFailure(SE_ERR_ACCESSDENIED, ERROR_ACCESS_DENIED);
     }
     QString t = qs(target);
     QUrl url;
@@ -411,7 +517,7 @@ HINSTANCE ShellExecute(HWND, LPCTSTR verb, LPCTSTR file, LPCTSTR params, LPCTSTR
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
         if (!asUrl.isValid() || asUrl.host().isEmpty() || t.contains(QRegularExpression(QStringLiteral("[\\s\\x00-\\x1f]")))) {
             logLine(CString(L"ShellExecute refused: bad address ") + target);
-            return (HINSTANCE)(intptr_t)SE_ERR_FNF;
+            return shellFailure(SE_ERR_FNF, ERROR_FILE_NOT_FOUND);
         }
         url = asUrl;
     } else {
@@ -421,11 +527,47 @@ HINSTANCE ShellExecute(HWND, LPCTSTR verb, LPCTSTR file, LPCTSTR params, LPCTSTR
         bool looksLikeScheme = !scheme.isEmpty() && scheme.size() > 1;   // "C:" style drives are not schemes here
         if (looksLikeScheme || !fi.exists() || !fi.isFile() || fi.isExecutable()) {
             logLine(CString(L"ShellExecute refused: ") + target);
-            return (HINSTANCE)(intptr_t)SE_ERR_FNF;
+            return shellFailure(SE_ERR_FNF, ERROR_FILE_NOT_FOUND);
         }
         url = QUrl::fromLocalFile(fi.absoluteFilePath());
     }
-    recordShellOpen(ws(url.toString()));
-    if (!driverActive()) runOnGui([url] { QDesktopServices::openUrl(url); });
+    bool opened = true;
+    if (URLOPENPROC fn = g_urlOpen) opened = fn(ws(url.toString()));
+    else opened = desktopUser().open(ws(url.toString()));
+    if (!opened) {
+        logLine(CString(L"ShellExecute: no program opens ") + target);
+        return shellFailure(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION);
+    }
     return (HINSTANCE)(intptr_t)42;
 }
+
+// ---- the desktop as the answerer ----
+namespace {
+class Desktop : public DesktopUser {
+public:
+    int messageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type) override {
+        return desktopMessageBox(owner, text, caption, type);
+    }
+    bool chooseFile(const OPENFILENAME& ofn, bool save, CString* path) override { return desktopChooseFile(ofn, save, path); }
+    int popupMenu(HMENU menu, UINT flags, int x, int y, HWND owner) override {
+        return desktopPopupMenu(menu, flags, x, y, owner);
+    }
+    void beep() override { runOnGui([] { QApplication::beep(); }); }
+    bool open(const CString& url) override {
+        QUrl u(qs(url));
+        bool opened = false;
+        runOnGuiWait([&] { opened = QDesktopServices::openUrl(u); });
+        return opened;
+    }
+};
+std::atomic<DesktopUser*> g_user{nullptr};
+}  // namespace
+
+namespace uiimpl {
+DesktopUser& desktopUser() {
+    static Desktop desktop;
+    DesktopUser* u = g_user.load();
+    return u ? *u : desktop;
+}
+void setDesktopUser(DesktopUser* u) { g_user.store(u); }
+}  // namespace uiimpl

@@ -241,6 +241,31 @@ UINT RegisterWindowMessage(LPCTSTR name) {
 namespace uiimpl {
 
 // ---- widgets ----
+// The window manager minimised, restored or maximised a window by itself (its title-bar
+// buttons, the task bar): the program hears of it as the system command it would have had
+// to carry out, and decides. A change that matches the layer's record was the program's own.
+static void desktopStateChanged(HWND h, Qt::WindowStates st) {
+    auto w = wnd(h);
+    if (!w || w->child) return;
+    const bool min = st & Qt::WindowMinimized, max = st & Qt::WindowMaximized;
+    WPARAM cmd = 0;
+    {
+        std::lock_guard<std::recursive_mutex> g(lock());
+        if (min && !w->minimized) cmd = SC_MINIMIZE;
+        else if (!min && w->minimized) cmd = SC_RESTORE;
+        else if (!min && max && !w->maximized) cmd = SC_MAXIMIZE;
+        else if (!min && !max && w->maximized) cmd = SC_RESTORE;
+    }
+    if (!cmd) return;
+    if (cmd == SC_MAXIMIZE && w->outer) {
+        // Back to the size the program gave it until the program has answered.
+        w->outer->setWindowState(st & ~Qt::WindowMaximized);
+        setWidgetGeometry(w.get());
+    }
+    MSG m{h, WM_SYSCOMMAND, cmd, 0, GetTickCount(), {0, 0}};
+    deliverInput(m);
+}
+
 class FrameWidget : public QWidget {
 public:
     FrameWidget(HWND h, QWidget* owner, Qt::WindowFlags f) : QWidget(owner, f), m_h(h) {}
@@ -261,6 +286,9 @@ protected:
             // With no focus window the keys go to the active window.
             handleKey(m_h, static_cast<QKeyEvent*>(e));
             return true;
+        case QEvent::WindowStateChange:
+            if (e->spontaneous()) desktopStateChanged(m_h, windowState());
+            break;
         case QEvent::WindowActivate:
             if (g_active != m_h && IsWindow(m_h)) {
                 HWND old = g_active;
@@ -293,15 +321,22 @@ static void makeWidgets(std::shared_ptr<WndData> w) {
         HWND owner = GetOwnerWindow(w->hwnd);
         auto ow = wnd(owner);
         QWidget* ownerW = ow ? ow->outer.data() : nullptr;
-        Qt::WindowFlags f = Qt::Window;
+        // A captioned window without minimise and maximise boxes is a dialog to the window
+        // manager: it keeps above its owner and gets no boxes of the manager's own.
+        bool dialog = (style & WS_CAPTION) && !(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) && !(ex & WS_EX_TOOLWINDOW);
+        Qt::WindowFlags f = dialog ? Qt::Dialog : Qt::Window;
         if (!(style & WS_CAPTION)) f |= Qt::FramelessWindowHint;
         if (ex & WS_EX_TOOLWINDOW) f |= Qt::Tool;
         if (ex & WS_EX_TOPMOST) f |= Qt::WindowStaysOnTopHint;
+        // Without a sizing border the window manager may neither resize nor maximise it:
+        // a maximise box there would stretch the frame around content of a fixed size.
+        w->fixedFrame = !(style & WS_THICKFRAME);
         if (style & WS_CAPTION) {
-            f |= Qt::WindowTitleHint;
+            // Only the boxes the style asks for: without the customise hint Qt adds all of them.
+            f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
             if (style & WS_SYSMENU) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
             if (style & WS_MINIMIZEBOX) f |= Qt::WindowMinimizeButtonHint;
-            if (style & WS_MAXIMIZEBOX) f |= Qt::WindowMaximizeButtonHint;
+            if ((style & WS_MAXIMIZEBOX) && !w->fixedFrame) f |= Qt::WindowMaximizeButtonHint;
         }
         auto* frame = new FrameWidget(w->hwnd, ownerW, f);
         if (w->noActivate || (ex & WS_EX_NOACTIVATE)) frame->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -342,6 +377,7 @@ void setWidgetGeometry(WndData* w) {
         g = w->geom;
         menuH = w->menuH;
     }
+    if (w->fixedFrame) w->outer->setFixedSize(g.size());
     w->outer->setGeometry(g);
     if (w->outer != w->host && w->host) w->host->setGeometry(0, menuH, g.width(), std::max(0, g.height() - menuH));
     if (w->menubar) w->menubar->setGeometry(0, 0, g.width(), menuH);

@@ -112,6 +112,13 @@ LRESULT defProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         ::SendMessage(h, WM_CONTEXTMENU, (WPARAM)h, MAKELPARAM(pt.x, pt.y));
         return 0;
     }
+    case WM_HELP: {
+        HWND p = ::GetParent(h);
+        if (p && (GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD)) return ::SendMessage(p, WM_HELP, wp, lp);
+        CWnd* main = AfxGetMainWnd();
+        ::SendMessage(main && main->GetSafeHwnd() ? main->GetSafeHwnd() : h, WM_COMMAND, ID_HELP, 0);
+        return TRUE;
+    }
     case WM_CONTEXTMENU: {
         HWND p = ::GetParent(h);
         if (p && (GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD)) return ::SendMessage(p, WM_CONTEXTMENU, wp, lp);
@@ -151,7 +158,7 @@ LRESULT defProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         if (m) {
             MSG copy = *m;
             delete m;
-            if (!preTranslate(&copy)) ::DispatchMessage(&copy);
+            dispatchInput(copy);
         }
         return 0;
     }

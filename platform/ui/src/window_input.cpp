@@ -326,11 +326,26 @@ void setKeyDown(UINT vk, bool down) {
 
 bool keyDown(UINT vk) { return g_keys[vk & 0xFF] & 0x80; }
 
+void dispatchInput(MSG m) {
+    if (!preTranslate(&m)) ::DispatchMessage(&m);
+    // F1 asks for help whatever the procedures made of the key, as the desktop's own F1 does.
+    if (m.message == WM_KEYDOWN && m.wParam == VK_F1 && !(m.lParam & (1 << 30)) && IsWindow(m.hwnd) &&
+        !keyDown(VK_SHIFT) && !keyDown(VK_CONTROL) && !keyDown(VK_MENU)) {
+        HELPINFO hi{};
+        hi.cbSize = sizeof hi;
+        hi.iContextType = HELPINFO_WINDOW;
+        hi.iCtrlId = ::GetDlgCtrlID(m.hwnd);
+        hi.hItemHandle = m.hwnd;
+        ::GetCursorPos(&hi.MousePos);
+        ::SendMessage(m.hwnd, WM_HELP, 0, (LPARAM)&hi);
+    }
+}
+
 void deliverInput(MSG m) {
     auto w = wnd(m.hwnd);
     if (!w) return;
     if (w->thread == GetCurrentThreadId()) {
-        if (!preTranslate(&m)) ::DispatchMessage(&m);
+        dispatchInput(m);
     } else {
         MSG* copy = new MSG(m);
         if (!::PostMessage(m.hwnd, WM_NKDM_FIRST + 1, 0, (LPARAM)copy)) delete copy;

@@ -34,7 +34,7 @@ BOOL ShowWindow(HWND h, int cmd) {
         if (ww->child) { ww->outer->show(); return; }
         if (minimized) ww->outer->showMinimized();
         else if (maximized) ww->outer->showMaximized();
-        else if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) ww->outer->showNormal();
+        else if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL || ww->outer->isMinimized()) ww->outer->showNormal();
         else ww->outer->show();
         if (!noAct && !ww->noActivate) { ww->outer->raise(); ww->outer->activateWindow(); }
     });

@@ -47,6 +47,7 @@ struct WndData {
     HBRUSH bgBrush = nullptr;      // class background (brush or colour index + 1)
     HCURSOR cursor = nullptr;      // class cursor
     bool child = false;
+    bool fixedFrame = false;       // top-level without a sizing border: the desktop keeps its size
 
     // Guarded by the layer lock.
     QRect geom;                    // child: parent client coordinates; top-level: screen
@@ -129,6 +130,7 @@ LRESULT notifyParentNM(HWND ctl, UINT code, NMHDR* hdr);   // WM_NOTIFY to the p
 // PreTranslateMessage of the application and the windows, then dispatch.
 bool preTranslate(MSG* m);
 void deliverInput(MSG m);
+void dispatchInput(MSG m);   // on the window's thread: PreTranslateMessage, then dispatch
 UINT vkFromQt(int key, Qt::KeyboardModifiers mods);
 int qtKeyFromVk(UINT vk);
 void setKeyDown(UINT vk, bool down);

@@ -68,14 +68,66 @@ struct TimerEntry {
     bool hookNotified = false;
 };
 
+// A posted message with the procedure of its window as looked up when it was
+// posted; usable at dispatch while WindowProcGeneration() still equals gen.
+struct PostedMsg {
+    MSG msg{};
+    WNDPROC proc = nullptr;
+    void* object = nullptr;
+    uint64_t gen = 0;   // 0: not looked up
+};
+
+// The posted messages of a queue, oldest first, in storage that is reused:
+// a steady flow of posts allocates nothing (and frees nothing on the other
+// thread).
+class PostedRing {
+public:
+    bool empty() const { return m_count == 0; }
+    size_t size() const { return m_count; }
+    void clear() {
+        m_buf.clear();
+        m_head = m_count = 0;
+    }
+    PostedMsg& operator[](size_t i) { return m_buf[(m_head + i) & (m_buf.size() - 1)]; }
+    void push_back(const PostedMsg& m) {
+        if (m_count == m_buf.size()) Grow();
+        m_buf[(m_head + m_count) & (m_buf.size() - 1)] = m;
+        ++m_count;
+    }
+    // Removes the i-th message, keeping the order of the others.
+    void erase_at(size_t i) {
+        for (; i + 1 < m_count; ++i) (*this)[i] = (*this)[i + 1];
+        --m_count;
+        if (m_count == 0) m_head = 0;
+    }
+    void pop_front() {
+        m_head = (m_head + 1) & (m_buf.size() - 1);
+        if (--m_count == 0) m_head = 0;
+    }
+
+private:
+    void Grow() {
+        std::vector<PostedMsg> b(m_buf.empty() ? 64 : m_buf.size() * 2);   // a power of two
+        for (size_t i = 0; i < m_count; ++i) b[i] = (*this)[i];
+        m_buf.swap(b);
+        m_head = 0;
+    }
+    std::vector<PostedMsg> m_buf;
+    size_t m_head = 0, m_count = 0;
+};
+
 struct ThreadQueue {
     explicit ThreadQueue(DWORD t) : tid(t) {}
     const DWORD tid;
     std::mutex mx;
     std::condition_variable cv;
+    // A thread waits on cv and no one has woken it yet (only the owner waits on
+    // its queue; a sender waits on its own). Cleared by the first wake, so a
+    // burst of posts wakes it once.
+    bool waiting = false;
     bool wake = false;     // something changed since the owner last looked
     bool alive = true;
-    std::deque<MSG> posted;
+    PostedRing posted;
     std::deque<std::shared_ptr<SentMsg>> sent;
     bool quitPending = false;
     int quitCode = 0;
@@ -88,8 +140,37 @@ struct ThreadQueue {
     THREADWAKEHOOK hook = nullptr;
     void* hookCtx = nullptr;
 
-    // Call with mx held.
-    void Signal() { wake = true; cv.notify_all(); }
+    // Call with mx held. Wakes the waiter only when there is one.
+    void Signal() {
+        wake = true;
+        Notify();
+    }
+    void Notify() {
+        if (!TakeWaiter()) return;
+        cv.notify_all();
+    }
+    // With mx held: whether a wake is due, marking it as given.
+    bool TakeWaiter() {
+        bool w = waiting;
+        waiting = false;
+        return w;
+    }
+    // Waits on cv (lk holds mx) until pred holds or until passes (max(): no
+    // limit); false on the time-out with pred still false.
+    template <class Pred>
+    bool Wait(std::unique_lock<std::mutex>& lk, Clock::time_point until, Pred pred) {
+        while (!pred()) {
+            waiting = true;
+            if (until == Clock::time_point::max()) {
+                cv.wait(lk);
+            } else if (cv.wait_until(lk, until) == std::cv_status::timeout) {
+                waiting = false;
+                return pred();
+            }
+        }
+        waiting = false;
+        return true;
+    }
     bool HasInputLocked(Clock::time_point now) const;
     Clock::time_point NextDueLocked() const;   // max() when no timer
 };
@@ -102,8 +183,13 @@ void KickTimerService();
 // Ends a queue: fails pending sends, drops posts, forgets its windows.
 void ShutdownQueue(const std::shared_ptr<ThreadQueue>& q);
 
-// Posts to a queue; false when it has ended.
-bool PostToQueue(const std::shared_ptr<ThreadQueue>& q, const MSG& m);
+// Posts to a queue; false when it has ended. proc/gen: the window's procedure
+// as LookupTarget gave it (gen 0: none).
+bool PostToQueue(const std::shared_ptr<ThreadQueue>& q, const MSG& m, WNDPROC proc = nullptr,
+                 void* object = nullptr, uint64_t gen = 0);
+// The object of the window of the posted message this thread retrieved last,
+// while it is still valid; false otherwise.
+bool CachedWindowObject(HWND h, void*& object);
 // Sends across threads; timeoutMs INFINITE for none. ok false on failure/time-out.
 LRESULT SendToQueue(const std::shared_ptr<ThreadQueue>& q, const MSG& m, DWORD timeoutMs, bool wait, bool& ok);
 
@@ -116,9 +202,13 @@ struct RemoteRef { DWORD pid = 0; uint64_t value = 0; };
 // Owner thread's queue of a local live window; null otherwise.
 std::shared_ptr<ThreadQueue> WindowQueue(HWND h, DWORD* tid = nullptr);
 bool IsLocalWindowOfThread(HWND h, DWORD tid);
-// One look-up for posting and sending: 0 no such window, 1 local (q, tid set),
-// 2 remote (rr set).
-int LookupTarget(HWND h, std::shared_ptr<ThreadQueue>& q, DWORD& tid, RemoteRef& rr);
+// One look-up for posting and sending: 0 no such window, 1 local (q, tid set,
+// and the procedure and object with the generation they are valid for when
+// asked), 2 remote (rr set).
+int LookupTarget(HWND h, std::shared_ptr<ThreadQueue>& q, DWORD& tid, RemoteRef& rr, WNDPROC* proc = nullptr,
+                 void** object = nullptr, uint64_t* procGen = nullptr);
+// Changes whenever a local window goes or its procedure or object changes.
+uint64_t WindowProcGeneration();
 // The procedure of a live local window owned by tid (proc may be NULL: DefWindowProc).
 bool ProcOfOwnWindow(HWND h, DWORD tid, WNDPROC& proc);
 bool IsDescendantOrSelf(HWND filter, HWND h);

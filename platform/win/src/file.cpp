@@ -355,7 +355,28 @@ FileObj* AsFile(HANDLE h, std::shared_ptr<KObject>& keep) {
 
 }  // namespace
 
-HANDLE CreateFile(LPCTSTR path, DWORD desired, DWORD, LPSECURITY_ATTRIBUTES, DWORD disp, DWORD, HANDLE) {
+LPVOID OwnerOnlySecurityDescriptor() {
+    static int descriptor;
+    return &descriptor;
+}
+
+BOOL SetFileOwnerOnly(LPCTSTR path) {
+    if (!path) { SetLastError(ERROR_INVALID_PARAMETER); return FALSE; }
+    std::string p = U(path);
+    struct stat st;
+    if (stat(p.c_str(), &st) != 0) return Fail(errno);
+    if (!S_ISREG(st.st_mode)) { SetLastError(ERROR_ACCESS_DENIED); return FALSE; }
+    if (chmod(p.c_str(), S_IRUSR | S_IWUSR) != 0) return Fail(errno);
+    return TRUE;
+}
+
+BOOL IsFileOwnerOnly(LPCTSTR path) {
+    if (!path) return FALSE;
+    struct stat st;
+    return stat(U(path).c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) == 0;
+}
+
+HANDLE CreateFile(LPCTSTR path, DWORD desired, DWORD, LPSECURITY_ATTRIBUTES sa, DWORD disp, DWORD, HANDLE) {
     if (!path) { SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE; }
     int flags = O_CLOEXEC;
     bool rd = desired & (GENERIC_READ | GENERIC_ALL), wr = desired & (GENERIC_WRITE | GENERIC_ALL);
@@ -370,7 +391,8 @@ HANDLE CreateFile(LPCTSTR path, DWORD desired, DWORD, LPSECURITY_ATTRIBUTES, DWO
     }
     std::string p = U(path);
     bool existed = access(p.c_str(), F_OK) == 0;
-    int fd = open(p.c_str(), flags, 0666);
+    const bool ownerOnly = sa != nullptr && sa->lpSecurityDescriptor == OwnerOnlySecurityDescriptor();
+    int fd = open(p.c_str(), flags, ownerOnly ? 0600 : 0666);
     if (fd < 0) {
         if (errno == EEXIST) SetLastError(ERROR_FILE_EXISTS);
         else SetLastErrorFromErrno(errno);

@@ -40,6 +40,12 @@ thread_local TlsQueue t_queue;
 // Cross-thread sends being handled on this thread, innermost last.
 thread_local std::vector<std::shared_ptr<SentMsg>> t_inSend;
 thread_local DWORD t_lastMsgTime = 0;
+// The procedure of the window of the posted message retrieved last, as looked
+// up when it was posted: DispatchMessage needs no second look-up.
+thread_local HWND t_lastHwnd = nullptr;
+thread_local WNDPROC t_lastProc = nullptr;
+thread_local void* t_lastObject = nullptr;
+thread_local uint64_t t_lastGen = 0;
 
 }  // namespace
 
@@ -142,7 +148,7 @@ void Complete(const std::shared_ptr<SentMsg>& s, LRESULT r, bool failed) {
     s->done = true;
     s->failed = failed;
     s->result = r;
-    s->sender->cv.notify_all();
+    s->sender->Notify();
 }
 }  // namespace
 
@@ -170,16 +176,25 @@ void ShutdownQueue(const std::shared_ptr<ThreadQueue>& q) {
     ForgetThreadWindows(q->tid);
 }
 
-bool PostToQueue(const std::shared_ptr<ThreadQueue>& q, const MSG& m) {
+bool CachedWindowObject(HWND h, void*& object) {
+    if (!h || h != t_lastHwnd || t_lastGen != WindowProcGeneration()) return false;
+    object = t_lastObject;
+    return true;
+}
+
+bool PostToQueue(const std::shared_ptr<ThreadQueue>& q, const MSG& m, WNDPROC proc, void* object, uint64_t gen) {
+    bool waiter;
     {
         std::lock_guard<std::mutex> lk(q->mx);
         if (!q->alive) return false;
-        q->posted.push_back(m);
+        q->posted.push_back(PostedMsg{m, proc, object, gen});
         q->arrived |= QS_POSTMESSAGE;
         q->wake = true;
+        waiter = q->TakeWaiter();
     }
-    // Outside the lock, so the woken owner does not block on it at once.
-    q->cv.notify_all();
+    // Outside the lock, so the woken owner does not block on it at once; and
+    // only when the owner waits (only the owner waits on its queue).
+    if (waiter) q->cv.notify_all();
     CallWakeHook(q.get());
     return true;
 }
@@ -264,13 +279,13 @@ LRESULT SendToQueue(const std::shared_ptr<ThreadQueue>& target, const MSG& m, DW
         if (!me->sent.empty()) continue;
         auto pred = [&] { return s->done || !me->sent.empty(); };
         if (bounded) {
-            if (!me->cv.wait_until(lk, deadline, pred)) {
+            if (!me->Wait(lk, deadline, pred)) {
                 // Abandon: the receiver may still handle it; nobody waits for the result.
                 SetLastError(ERROR_TIMEOUT);
                 return 0;
             }
         } else {
-            me->cv.wait(lk, pred);
+            me->Wait(lk, Clock::time_point::max(), pred);
         }
     }
     std::lock_guard<std::mutex> lk(me->mx);
@@ -313,10 +328,11 @@ DWORD WaitCore(DWORD n, const HANDLE* handles, bool waitAll, DWORD ms, bool queu
     auto q = CurrentQueue();
     const DWORD tid = q->tid;
     const bool bounded = ms != INFINITE;
-    const auto deadline = bounded ? Clock::now() + std::chrono::milliseconds(ms) : Clock::time_point::max();
+    auto now = Clock::now();
+    const auto deadline = bounded ? now + std::chrono::milliseconds(ms) : Clock::time_point::max();
     bool registered = false;
-    for (;;) {
-        auto now = Clock::now();
+    for (bool first = true;; first = false) {
+        if (!first) now = Clock::now();
         bool input = false;
         {
             std::lock_guard<std::mutex> lk(q->mx);
@@ -376,7 +392,6 @@ DWORD WaitCore(DWORD n, const HANDLE* handles, bool waitAll, DWORD ms, bool queu
                 registered = true;
             }
         }
-        now = Clock::now();
         if (now >= deadline) {
             std::lock_guard<std::mutex> sl(SyncMutex());
             Unregister(objs, q.get());
@@ -389,8 +404,7 @@ DWORD WaitCore(DWORD n, const HANDLE* handles, bool waitAll, DWORD ms, bool queu
             // Named semaphores of other processes cannot wake us: poll them.
             if (named) until = std::min(until, now + std::chrono::milliseconds(2));
             auto pred = [&] { return q->wake || (queueInput && (!q->sent.empty() || !q->posted.empty() || q->quitPending)); };
-            if (until == Clock::time_point::max()) q->cv.wait(lk, pred);
-            else q->cv.wait_until(lk, until, pred);
+            q->Wait(lk, until, pred);
         }
     }
 }
@@ -498,10 +512,18 @@ bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, bool remove, bool wait) {
             ProcessSent(s, q->tid);
             continue;
         }
-        for (auto it = q->posted.begin(); it != q->posted.end(); ++it) {
-            if (!InRange(it->message, lo, hi) || !MatchesWindow(filter, it->hwnd)) continue;
-            *out = *it;
-            if (remove) q->posted.erase(it);
+        for (size_t i = 0, n = q->posted.size(); i < n; ++i) {
+            const PostedMsg& p = q->posted[i];
+            if (!InRange(p.msg.message, lo, hi) || !MatchesWindow(filter, p.msg.hwnd)) continue;
+            *out = p.msg;
+            t_lastHwnd = p.gen ? out->hwnd : nullptr;
+            t_lastProc = p.proc;
+            t_lastObject = p.object;
+            t_lastGen = p.gen;
+            if (remove) {
+                if (i == 0) q->posted.pop_front();
+                else q->posted.erase_at(i);
+            }
             t_lastMsgTime = out->time;
             return true;
         }
@@ -513,8 +535,9 @@ bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, bool remove, bool wait) {
             if (remove) q->quitPending = false;
             return true;
         }
-        auto now = Clock::now();
-        if (InRange(WM_TIMER, lo, hi)) {
+        // The clock only matters when there are timers.
+        const auto now = q->timers.empty() ? Clock::time_point() : Clock::now();
+        if (!q->timers.empty() && InRange(WM_TIMER, lo, hi)) {
             TimerEntry* best = nullptr;
             for (auto& t : q->timers)
                 if (t.due <= now && MatchesWindow(filter, t.hwnd) && (!best || t.due < best->due)) best = &t;
@@ -535,10 +558,7 @@ bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, bool remove, bool wait) {
         }
         if (!wait) return false;
         q->wake = false;
-        auto until = q->NextDueLocked();
-        auto pred = [&] { return q->wake; };
-        if (until == Clock::time_point::max()) q->cv.wait(lk, pred);
-        else q->cv.wait_until(lk, until, pred);
+        q->Wait(lk, q->NextDueLocked(), [&] { return q->wake; });
     }
 }
 
@@ -567,7 +587,16 @@ BOOL IsThreadAlive(DWORD tid) {
 }
 
 BOOL PostThreadMessage(DWORD tid, UINT msg, WPARAM w, LPARAM l) {
-    auto q = FindQueue(tid);
+    // Thread ids are never reused, and an ended queue refuses posts: the queue
+    // found for the last id posted to stays right while it lives.
+    thread_local DWORD lastTid = 0;
+    thread_local std::weak_ptr<ThreadQueue> lastQueue;
+    std::shared_ptr<ThreadQueue> q = tid == lastTid ? lastQueue.lock() : nullptr;
+    if (!q) {
+        q = FindQueue(tid);
+        lastTid = tid;
+        lastQueue = q;
+    }
     MSG m{};
     m.message = msg;
     m.wParam = w;
@@ -582,12 +611,31 @@ BOOL PostThreadMessage(DWORD tid, UINT msg, WPARAM w, LPARAM l) {
 
 BOOL PostMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
     if (!h) return PostThreadMessage(GetCurrentThreadId(), msg, w, l);
-    RemoteRef rr;
-    std::shared_ptr<ThreadQueue> q;
-    DWORD tid = 0;
-    if (LookupTarget(h, q, tid, rr) == 2) {
-        if (msg == WM_COPYDATA) { SetLastError(ERROR_INVALID_PARAMETER); return FALSE; }
-        return RemotePost(rr, msg, w, l) ? TRUE : FALSE;
+    // The local window posted to last, as looked up then: right while no
+    // window went or changed (an ended queue refuses posts itself).
+    struct Target {
+        HWND hwnd = nullptr;
+        uint64_t gen = 0;
+        std::shared_ptr<ThreadQueue> q;
+        WNDPROC proc = nullptr;
+        void* object = nullptr;
+    };
+    thread_local Target last;
+    if (!(h == last.hwnd && last.gen == WindowProcGeneration())) {
+        RemoteRef rr;
+        Target t;
+        DWORD tid = 0;
+        int kind = LookupTarget(h, t.q, tid, rr, &t.proc, &t.object, &t.gen);
+        if (kind == 2) {
+            if (msg == WM_COPYDATA) { SetLastError(ERROR_INVALID_PARAMETER); return FALSE; }
+            return RemotePost(rr, msg, w, l) ? TRUE : FALSE;
+        }
+        if (kind != 1) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        t.hwnd = h;
+        last = std::move(t);
     }
     MSG m{};
     m.hwnd = h;
@@ -595,7 +643,7 @@ BOOL PostMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
     m.wParam = w;
     m.lParam = l;
     m.time = GetTickCount();
-    if (!q || !PostToQueue(q, m)) {
+    if (!PostToQueue(last.q, m, last.proc, last.object, last.gen)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
@@ -676,7 +724,7 @@ BOOL ReplyMessage(LRESULT r) {
     if (s->done) return FALSE;
     s->done = true;
     s->result = r;
-    s->sender->cv.notify_all();
+    s->sender->Notify();
     return TRUE;
 }
 
@@ -707,7 +755,14 @@ LRESULT DispatchMessage(const MSG* m) {
         return 0;
     }
     WNDPROC proc = nullptr;
-    if (!m->hwnd || !ProcOfOwnWindow(m->hwnd, GetCurrentThreadId(), proc)) return 0;
+    if (!m->hwnd) return 0;
+    // The window of a message just retrieved was looked up when it was posted
+    // (to this thread, its owner); that holds while no window went or changed.
+    if (!(m->hwnd == t_lastHwnd && t_lastGen == WindowProcGeneration())) {
+        if (!ProcOfOwnWindow(m->hwnd, GetCurrentThreadId(), proc)) return 0;
+    } else {
+        proc = t_lastProc;
+    }
     return proc ? proc(m->hwnd, m->message, m->wParam, m->lParam) : DefWindowProc(m->hwnd, m->message, m->wParam, m->lParam);
 }
 
@@ -728,10 +783,7 @@ BOOL WaitMessage() {
     if (q->HasInputLocked(Clock::now())) return TRUE;
     q->wake = false;
     for (;;) {
-        auto until = q->NextDueLocked();
-        auto pred = [&] { return q->wake; };
-        if (until == Clock::time_point::max()) q->cv.wait(lk, pred);
-        else q->cv.wait_until(lk, until, pred);
+        q->Wait(lk, q->NextDueLocked(), [&] { return q->wake; });
         if (q->HasInputLocked(Clock::now())) return TRUE;
         q->wake = false;
     }

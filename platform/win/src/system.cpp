@@ -123,6 +123,7 @@ const wchar_t* ErrorText(DWORD code) {
     case ERROR_TOO_MANY_POSTS: return L"Too many posts were made to a semaphore.";
     case ERROR_CANCELLED: return L"The operation was canceled by the user.";
     case ERROR_BUSY: return L"The requested resource is in use.";
+    case ERROR_NO_ASSOCIATION: return L"No application is associated with the specified file for this operation.";
     default: return nullptr;
     }
 }

@@ -39,6 +39,9 @@ struct Registry {
     uintptr_t next = 0x20000;
 };
 Registry& Reg() { static auto* r = new Registry; return *r; }
+// Changes (under the registry's write lock) whenever a window goes or its
+// procedure or object changes, so what was looked up once stays usable until then.
+std::atomic<uint64_t> g_procGen{1};
 using RLock = std::shared_lock<std::shared_mutex>;
 using WLock = std::unique_lock<std::shared_mutex>;
 
@@ -93,7 +96,8 @@ bool IsLocalWindowOfThread(HWND h, DWORD tid) {
     return w && w->tid == tid;
 }
 
-int LookupTarget(HWND h, std::shared_ptr<ThreadQueue>& q, DWORD& tid, RemoteRef& rr) {
+int LookupTarget(HWND h, std::shared_ptr<ThreadQueue>& q, DWORD& tid, RemoteRef& rr, WNDPROC* proc,
+                 void** object, uint64_t* procGen) {
     RLock lk(Reg().mx);
     WindowObj* w = Get(h);
     if (!w) return 0;
@@ -104,8 +108,13 @@ int LookupTarget(HWND h, std::shared_ptr<ThreadQueue>& q, DWORD& tid, RemoteRef&
     }
     tid = w->tid;
     q = w->queue.lock();
+    if (proc) *proc = w->proc;
+    if (object) *object = w->object;
+    if (procGen) *procGen = g_procGen.load(std::memory_order_relaxed);
     return q ? 1 : 0;
 }
+
+uint64_t WindowProcGeneration() { return g_procGen.load(std::memory_order_acquire); }
 
 bool ProcOfOwnWindow(HWND h, DWORD tid, WNDPROC& proc) {
     RLock lk(Reg().mx);
@@ -146,6 +155,7 @@ void ForgetThreadWindows(DWORD tid) {
             Unlink(it->second.get());
             gone.push_back(std::move(it->second));
             it = r.map.erase(it);
+            g_procGen.fetch_add(1, std::memory_order_release);
         } else {
             ++it;
         }
@@ -277,6 +287,7 @@ void DestroyTree(HWND h) {
         Unlink(it->second.get());
         gone = std::move(it->second);
         r.map.erase(it);
+        g_procGen.fetch_add(1, std::memory_order_release);
     }
 }
 
@@ -339,6 +350,8 @@ DWORD GetWindowThreadProcessId(HWND h, LPDWORD pid) {
 }
 
 void* GetWindowObject(HWND h) {
+    void* cached = nullptr;
+    if (CachedWindowObject(h, cached)) return cached;
     RLock lk(Reg().mx);
     WindowObj* w = GetLocal(h);
     return w ? w->object : nullptr;
@@ -346,7 +359,10 @@ void* GetWindowObject(HWND h) {
 
 void SetWindowObject(HWND h, void* o) {
     WLock lk(Reg().mx);
-    if (WindowObj* w = GetLocal(h)) w->object = o;
+    if (WindowObj* w = GetLocal(h)) {
+        w->object = o;
+        g_procGen.fetch_add(1, std::memory_order_release);
+    }
 }
 
 WNDPROC GetWindowProc(HWND h) {
@@ -361,6 +377,7 @@ WNDPROC SetWindowProc(HWND h, WNDPROC p) {
     if (!w) return nullptr;
     WNDPROC old = w->proc;
     w->proc = p;
+    g_procGen.fetch_add(1, std::memory_order_release);
     return old;
 }
 
@@ -385,7 +402,11 @@ LONG_PTR SetWindowLongPtr(HWND h, int idx, LONG_PTR v) {
     if (!w) { SetLastError(ERROR_INVALID_WINDOW_HANDLE); return 0; }
     LONG_PTR old = 0;
     switch (idx) {
-    case GWLP_WNDPROC: old = reinterpret_cast<LONG_PTR>(w->proc); w->proc = reinterpret_cast<WNDPROC>(v); break;
+    case GWLP_WNDPROC:
+        old = reinterpret_cast<LONG_PTR>(w->proc);
+        w->proc = reinterpret_cast<WNDPROC>(v);
+        g_procGen.fetch_add(1, std::memory_order_release);
+        break;
     case GWLP_ID: old = static_cast<LONG_PTR>(w->id); w->id = static_cast<UINT_PTR>(v); break;
     case GWL_STYLE: old = static_cast<LONG_PTR>(w->style); w->style = static_cast<DWORD>(v); break;
     case GWL_EXSTYLE: old = static_cast<LONG_PTR>(w->exStyle); w->exStyle = static_cast<DWORD>(v); break;

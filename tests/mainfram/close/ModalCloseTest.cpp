@@ -20,6 +20,8 @@
 #include <string>
 #include <thread>
 
+#include "ProgramFolder.h"
+
 namespace fs = std::filesystem;
 
 extern UINT g_uMainSplashTimeMs;
@@ -51,14 +53,9 @@ TEST(ModalCloseTest, ConnectedCloseAnsweredYesHangsUpAndEndsTheProgram)
 {
     ui::testing::Install();
     g_uMainSplashTimeMs = 100;
-    const fs::path dir = fs::temp_directory_path() / ("nkdm-close-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    for (const auto& entry : fs::directory_iterator(std::getenv("NKDM_BIN_DIR"))) {
-        const std::string file = entry.path().filename().string();
-        if (entry.is_regular_file() && file != "nKDM" && file != "nKDM.mdb" && file != "HostAPI.state")
-            fs::copy_file(entry.path(), dir / file);
-    }
+    const nkdm_test::ProgramFolder folder("close");
+    const fs::path& dir = folder.Path();
+    folder.LayOut();
     setenv("XDG_CONFIG_HOME", (dir / "xdg").string().c_str(), 1);
     CSysInfo::SetAppDir(CString::FromUtf8(dir.string()));
     // The only question of this run: disconnect before quitting.
@@ -71,10 +68,15 @@ TEST(ModalCloseTest, ConnectedCloseAnsweredYesHangsUpAndEndsTheProgram)
         HWND main = nullptr;
         WaitFor([&] { return (main = ::FindWindowByProp(TestExeName())) != nullptr; }, 5000);
         if (main != nullptr && WaitFor([] { return CNetCardStatus::Instance().IsInService() != FALSE; }, 10000)) {
-            Sleep(300);   // the window has heard the network and enabled Connect
+            // The window has heard the network: its Connect command is enabled.
+            WaitFor([&] {
+                const UINT state = GetMenuState(GetMenu(main), 4000, MF_BYCOMMAND);
+                return state != static_cast<UINT>(-1) && (state & MF_GRAYED) == 0;
+            }, 10000);
             ::PostMessage(main, WM_COMMAND, 4000, 0);
             connected = WaitFor([] { return CDataService::Instance().GetRasOpState() == RASOP_Connected; }, 15000);
-            Sleep(500);   // the connect dialog closes and the window hears the state
+            // The connect dialog has closed: the window it disabled takes input again.
+            WaitFor([&] { return ::IsWindowEnabled(main) != FALSE; }, 10000);
             ::PostMessage(main, WM_CLOSE, 0, 0);
             closed = WaitFor([] { return ::FindWindowByProp(TestExeName()) == nullptr; }, 15000);
         }
@@ -96,8 +98,6 @@ TEST(ModalCloseTest, ConnectedCloseAnsweredYesHangsUpAndEndsTheProgram)
     EXPECT_EQ(CDataService::Instance().GetRasOpState(), static_cast<DWORD>(RASOP_Disconnected));
     EXPECT_EQ(ApiRZAPILoad, nullptr);
     app.ExitInstance();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 }  // namespace

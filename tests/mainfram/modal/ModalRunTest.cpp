@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "ProgramFolder.h"
+
 namespace fs = std::filesystem;
 
 extern UINT g_uMainSplashTimeMs;
@@ -37,14 +39,9 @@ TEST(ModalRunTest, QuitFromOutsideTheCloseSequenceStillTearsDown)
 {
     ui::testing::Install();
     g_uMainSplashTimeMs = 100;
-    const fs::path dir = fs::temp_directory_path() / ("nkdm-modal-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    for (const auto& entry : fs::directory_iterator(std::getenv("NKDM_BIN_DIR"))) {
-        const std::string file = entry.path().filename().string();
-        if (entry.is_regular_file() && file != "nKDM" && file != "nKDM.mdb" && file != "HostAPI.state")
-            fs::copy_file(entry.path(), dir / file);
-    }
+    const nkdm_test::ProgramFolder folder("modal");
+    const fs::path& dir = folder.Path();
+    folder.LayOut();
     setenv("XDG_CONFIG_HOME", (dir / "xdg").string().c_str(), 1);
     CSysInfo::SetAppDir(CString::FromUtf8(dir.string()));
 
@@ -52,14 +49,18 @@ TEST(ModalRunTest, QuitFromOutsideTheCloseSequenceStillTearsDown)
     std::atomic<bool> sawWindow{false};
     std::atomic<bool> sawLibrary{false};
     std::thread quitter([&] {
+        HWND main = nullptr;
         for (int i = 0; i < 500 && !sawWindow; ++i) {
-            if (HWND main = ::FindWindowByProp(TestExeName())) {
-                sawWindow = main != nullptr;
+            if ((main = ::FindWindowByProp(TestExeName())) != nullptr) {
+                sawWindow = true;
                 sawLibrary = ApiRZAPILoad != nullptr;
+            } else {
+                Sleep(10);
             }
-            Sleep(10);
         }
-        Sleep(300);
+        // Shown: the window's modal loop runs.
+        for (int i = 0; i < 1000 && main != nullptr && !::IsWindowVisible(main); ++i)
+            Sleep(10);
         PostThreadMessage(uiThread, WM_QUIT, static_cast<WPARAM>(-1), 0);
     });
     ModalApp app;
@@ -72,8 +73,6 @@ TEST(ModalRunTest, QuitFromOutsideTheCloseSequenceStillTearsDown)
     EXPECT_EQ(::FindWindowByProp(TestExeName()), nullptr);
     EXPECT_EQ(ApiRZAPILoad, nullptr);
     app.ExitInstance();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 }  // namespace

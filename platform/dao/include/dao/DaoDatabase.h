@@ -46,6 +46,8 @@ public:
     void BeginTrans();
     void CommitTrans();
     void Rollback();
+    // How many transactions are open (0 when none or when closed).
+    int GetTransactionDepth() const;
 
     // The engine behind the layer's other classes.
     std::shared_ptr<dao::detail::Connection> Connection() const;

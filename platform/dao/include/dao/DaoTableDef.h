@@ -28,6 +28,12 @@ public:
     // A field as described (type, size, attributes, required, zero-length, default).
     void CreateField(CDaoFieldInfo& fieldinfo);
 
+    // An index on fields of the table once it is part of the database (after
+    // Append or Open), fields named by a comma-separated list ("SMSID, num"):
+    // finds by those fields then read only the matching rows. Nothing happens
+    // when an index of that name exists; the field descriptions do not change.
+    void CreateIndex(LPCTSTR lpszName, LPCTSTR lpszFields);
+
     short GetFieldCount() const;
     void GetFieldInfo(int nIndex, CDaoFieldInfo& fieldinfo, DWORD dwInfoOptions = 0) const;
     void GetFieldInfo(LPCTSTR lpszName, CDaoFieldInfo& fieldinfo, DWORD dwInfoOptions = 0) const;

@@ -4,7 +4,8 @@
 //
 // The devices are the virtual modem of the device library loaded in this
 // process (HostAPI.so in the program folder; listed while it is plugged in,
-// also while disabled) and any test devices added below.
+// also while disabled). Test devices come from the test-only library
+// platform_devmgr_testing (<devmgr/testing.h>).
 #pragma once
 
 #include <win/win.h>
@@ -85,25 +86,3 @@ BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set);
 
 // The COM port of the present, enabled modem whose friendly name is name.
 BOOL DevMgrGetModemPort(LPCTSTR friendlyName, UINT* port);
-
-// Devices for tests, beside the virtual modem.
-struct DEVMGR_TEST_DEVICE {
-    GUID classGuid;
-    CString friendlyName;            // empty: the device has no friendly name
-    std::vector<CString> hardwareIds;  // empty: no hardware-id property
-    BOOL failDisable = FALSE;
-    BOOL failEnableGlobal = FALSE;
-    BOOL failEnableConfig = FALSE;
-    // Filled in by the layer.
-    BOOL enabled = TRUE;
-    DWORD disableCalls = 0;
-    DWORD enableCalls = 0;  // successful config-specific enables
-};
-// Returns an id for DevMgrGetTestDevice.
-DWORD DevMgrAddTestDevice(const DEVMGR_TEST_DEVICE& device);
-BOOL DevMgrGetTestDevice(DWORD id, DEVMGR_TEST_DEVICE* out);
-void DevMgrClearTestDevices();
-// FALSE hides the virtual modem from the lists (a system without it).
-void DevMgrShowVirtualModem(BOOL show);
-// The next n snapshots fail.
-void DevMgrFailNextGetClassDevs(DWORD n);

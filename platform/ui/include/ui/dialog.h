@@ -46,6 +46,8 @@ enum DLGITEMKIND {
 #define DS_CONTROL 0x0400L
 #define DS_CENTER 0x0800L
 #define DS_CENTERMOUSE 0x1000L
+// Its children take part in the keyboard walk of the dialog that holds it.
+#define WS_EX_CONTROLPARENT 0x00010000L
 
 struct DLGITEMTEMPLATEEX {
     int id;

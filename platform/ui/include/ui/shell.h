@@ -104,6 +104,12 @@ BOOL Shell_NotifyIcon(DWORD message, PNOTIFYICONDATA data);
 // The state the layer keeps (tests, and a restart notice).
 struct TRAYICONSTATE { BOOL present; HWND hWnd; UINT uID; UINT uCallbackMessage; HICON hIcon; CString tip; BOOL shown; };
 BOOL GetTrayIconState(HWND hwnd, UINT id, TRAYICONSTATE* out);
+// Whether the desktop has a notification area that shows the icon; asked anew on each call,
+// since a panel may come or go while the program runs.
+BOOL IsTrayAvailable();
+// Replaces the desktop's answer (tests); nullptr asks the desktop again.
+typedef BOOL (*TRAYAVAILABLEPROC)();
+void SetTrayAvailableProc(TRAYAVAILABLEPROC fn);
 
 // ---- opening addresses and files ----
 #define SE_ERR_FNF 2
@@ -113,8 +119,14 @@ BOOL GetTrayIconState(HWND hwnd, UINT id, TRAYICONSTATE* out);
 #define SE_ERR_NOASSOC 31
 // Opens http and https addresses in the desktop's browser, and existing files
 // in the program registered for them. Anything else (other schemes, commands,
-// missing files) is refused and logged. Returns a value > 32 on success.
+// missing files) is refused and logged. Returns a value > 32 on success; on failure
+// a shell error code, with the matching system error for GetLastError (ERROR_NO_ASSOCIATION
+// when the desktop has no program to open it).
 HINSTANCE ShellExecute(HWND hwnd, LPCTSTR verb, LPCTSTR file, LPCTSTR params, LPCTSTR dir, int show);
+// Replaces the desktop's opener (tests): gets the address as a URL, answers whether a program
+// took it. nullptr hands addresses to the desktop again.
+typedef BOOL (*URLOPENPROC)(const CString& url);
+void SetUrlOpenProc(URLOPENPROC fn);
 // Where the layer writes its own log lines (default: standard error).
 typedef void (*UILOGPROC)(const CString& line);
 void SetUiLogProc(UILOGPROC fn);

@@ -931,5 +931,18 @@ typedef NMIPADDRESS* LPNMIPADDRESS;
 #define ID_APP_EXIT 0xE141
 #define ID_APP_ABOUT 0xE140
 #define ID_HELP 0xE146
+// F1: WM_HELP goes to the focus window; children pass it to their parent, and a top-level
+// window's default asks the main window for its Help command (ID_HELP).
+#define WM_HELP 0x0053
+#define HELPINFO_WINDOW 0x0001
+struct HELPINFO {
+    UINT cbSize;
+    int iContextType;
+    int iCtrlId;
+    HANDLE hItemHandle;
+    DWORD_PTR dwContextId;
+    POINT MousePos;
+};
+typedef HELPINFO* LPHELPINFO;
 #define ID_CONTEXT_HELP 0xE145
 #define ID_DEFAULT_HELP 0xE147

@@ -42,6 +42,16 @@ UINT GetTempFileName(LPCTSTR lpPathName, LPCTSTR lpPrefixString, UINT uUnique, L
 DWORD GetCurrentDirectory(DWORD nBufferLength, LPTSTR lpBuffer);
 BOOL SetCurrentDirectory(LPCTSTR path);
 
+// ---- owner-only access ----
+// Stands in for a security descriptor whose access list names the file's owner alone. Given
+// to CreateFile in SECURITY_ATTRIBUTES::lpSecurityDescriptor, a file that the call creates
+// is owner-only (mode 0600) from its first moment; an existing file keeps its permissions.
+LPVOID OwnerOnlySecurityDescriptor();
+// Narrows an existing plain file to its owner (0600); FALSE when it is missing or cannot be set.
+BOOL SetFileOwnerOnly(LPCTSTR path);
+// TRUE when the plain file gives nobody but its owner any access.
+BOOL IsFileOwnerOnly(LPCTSTR path);
+
 // ---- file search (wildcards * and ? in the last part of the path) ----
 struct WIN32_FIND_DATA {
     DWORD dwFileAttributes;
@@ -80,7 +90,8 @@ BOOL FindClose(HANDLE hFindFile);
 #define INVALID_FILE_SIZE ((DWORD)0xFFFFFFFF)
 #define INVALID_SET_FILE_POINTER ((DWORD)-1)
 
-// Share modes are accepted and not enforced. Returns INVALID_HANDLE_VALUE on failure.
+// Share modes are accepted and not enforced; of the security attributes only the
+// owner-only descriptor above counts. Returns INVALID_HANDLE_VALUE on failure.
 HANDLE CreateFile(LPCTSTR path, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES sa,
                   DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
 BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead, LPVOID lpOverlapped);

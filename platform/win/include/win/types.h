@@ -167,7 +167,7 @@ struct COPYDATASTRUCT {
 };
 typedef COPYDATASTRUCT* PCOPYDATASTRUCT;
 
-struct SECURITY_ATTRIBUTES {   // accepted and ignored
+struct SECURITY_ATTRIBUTES {   // only the owner-only descriptor of file.h has a meaning
     DWORD nLength;
     LPVOID lpSecurityDescriptor;
     BOOL bInheritHandle;

@@ -12,8 +12,8 @@
 
 #include <win/win.h>
 
-#include "gdi.h"
-#include "geometry.h"
+#include <ui/gdi.h>
+#include <ui/geometry.h>
 
 namespace ui::testing {
 
@@ -41,7 +41,10 @@ void ChooseNextPopupCommand(UINT id);   // 0: the next popup menu is dismissed
 // The last popup menu shown: its commands in order (0 for separators and submenus).
 std::vector<UINT> LastPopupCommands();
 
-// ---- input (through the same path as real input) ----
+// ---- input (where the window system's input enters) ----
+// A click goes to the top-level window at the point: the window a person's click there
+// reaches gets it, so a covered or hidden control cannot be clicked. Keys go to the
+// window that has the keyboard and there to its focus; Tab moves the focus as a key does.
 void Click(HWND ctl);                               // left button down and up in the middle
 void ClickAt(HWND wnd, POINT client, bool right = false);
 void DoubleClick(HWND wnd, POINT client);
@@ -50,7 +53,10 @@ void MouseDown(HWND wnd, POINT client);
 void MouseUp(HWND wnd, POINT client);
 // A click queued behind whatever Qt already holds, as real input arrives.
 void PostClick(HWND wnd, POINT client);
-void Type(HWND edit, LPCTSTR text);                 // focus, then one WM_CHAR per character
+// The window a click at this point of wnd's client area reaches.
+HWND WindowAt(HWND wnd, POINT client);
+void TypeKeys(LPCTSTR text);                        // one key per character, to the focus
+void Type(HWND edit, LPCTSTR text);                 // focus, then TypeKeys
 void PressKey(UINT vk, bool ctrl = false, bool shift = false, bool alt = false);   // to the focus window
 // Picks an item of a combo box as the user would (CBN_SELCHANGE follows).
 void SelectComboItem(HWND combo, int index);

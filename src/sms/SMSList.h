@@ -1,0 +1,200 @@
+// The folder lists pane of the SMS page (dialog 18086): inbox, outbox, drafts,
+// trash and status reports over one preview. Every PC message enters and
+// leaves the database through this window: it owns the SMS data set, keeps
+// each folder and the trash at no more than 1000 messages, and shows a row
+// only for what the database has taken.
+//
+// Folder letters: 'R' inbox, 'S' outbox, 'B' drafts, 'N' reports (the record's
+// box letter) and 'U' the trash, which holds records of any box whose deleted
+// flag is 'Y'. Reports never go to the trash.
+#pragma once
+
+#include "controls/EditEx.h"
+#include "controls/ListCtrlDrawHead.h"
+#include "database/SMSRecord.h"
+
+#include <ui/ui.h>
+#include <win/win.h>
+
+class CSMSList : public CDialog {
+public:
+    enum { IDD = 18086 };
+    enum {
+        IDC_SMS_PREVIEW = 1088,
+        IDC_LIST_OUTBOX = 18048,
+        IDC_LIST_INBOX = 18051,
+        IDC_LIST_REPORT = 18054,
+        IDC_LIST_DRAFT = 18056,
+        IDC_LIST_TRASH = 18057,
+    };
+    static constexpr TCHAR BOX_TRASH = L'U';
+    // Messages a folder (and the trash) holds at most.
+    static constexpr int kFolderLimit = 1000;
+    // Parts of the longest draft the composer writes.
+    static constexpr int kMaxParts = 15;
+
+    explicit CSMSList(CWnd* pParent = nullptr);
+    ~CSMSList() override;
+
+    // ---- called by the SMS page ----
+    // Reloads all five lists from the database.
+    void LoadFromDB();
+    // Shows the first n parts of the part buffer as one message.
+    void InsertGatheredParts(int nCount);
+    // 'R': the image of column 1, 'N': of column 0; chRead 'Y' read, else unread.
+    void SetReadIcon(TCHAR chBox, int nRow, TCHAR chRead);
+    void SetPostDelay(UINT uMs) { m_uPostDelay = uMs; }
+    UINT GetPostDelay() const { return m_uPostDelay; }
+    // Parts waiting in the part buffer. A composer's draft gathers in a
+    // buffer of its own and is shown only when its last part is stored, so
+    // this is 0 whenever the page looks.
+    int GetPartCount() const { return m_nPartCount; }
+
+    // ---- rows ----
+    // Adds the record's row to its folder (the trash when deleted is 'Y').
+    void InsertRecord(CSMSRecord& record);
+    // Content column of a folder letter; -1 for another letter.
+    int GetContentCol(TCHAR chBox);
+    // The list of a folder letter; NULL for another letter.
+    CListCtrlDrawHead* GetCurBoxPtr(TCHAR chBox);
+    // Marks an unread inbox or report row read in the database and then in
+    // the list; FALSE (the row unchanged) when the database refused.
+    BOOL MarkRowRead(TCHAR chBox, int nRow);
+
+    // ---- storing, moving, deleting ----
+    // lMode: -1 the storage manager (a full folder refuses); 0 received or
+    // sent; 1 SIM import; n >= 2 the number of parts of a composer's draft,
+    // each part in its own call with its part number. The SMS id, or -1.
+    long SaveRecord(CSMSRecord* pRecord, long lMode);
+    // Moves a message to the trash, or deletes it (reports always). pbStored
+    // (may be NULL) tells whether the database change was made, also when
+    // the row was then not found.
+    BOOL RemoveRecord(CSMSRecord& record, BOOL bDelete, BOOL* pbStored = nullptr);
+    BOOL MoveDraftToTrash(CSMSRecord& record, BOOL* pbStored = nullptr);
+    BOOL InsertTrashRow(CSMSRecord& record, const CString& strContent);
+    BOOL DeleteTrashRecord(CSMSRecord& record, BOOL* pbStored = nullptr);
+    BOOL DeleteReportRecord(CSMSRecord& record, BOOL* pbStored = nullptr);
+    BOOL IsRecordLocked(CSMSRecord& record);
+    // Restore: the id to move out of a full folder first (0 when it has room,
+    // DB_INVALID_ID when nothing can go), the move itself, and the restore
+    // of one trash row into the folder of its box letter.
+    long GetEvictID(TCHAR chBox);
+    BOOL EvictToTrash(long lSMSID, TCHAR chBox);
+    BOOL RestoreRecord(int nTrashRow);
+    // One trash row back to its folder, making room there first.
+    BOOL RestoreTrashRow(int nTrashRow);
+
+    // ---- state ----
+    TCHAR m_chState = L'F';   // 'F' free, 'C' checking, 'I' importing, 'E' exporting
+    int m_nPartCount = 0;
+    TCHAR m_chBox = L'R';
+    int m_nUnreadTop = 0;
+    BOOL m_bLoading = FALSE;
+
+    CEditEx m_editContent;
+    CListCtrlDrawHead m_listDraft;
+    CListCtrlDrawHead m_listReport;
+    CListCtrlDrawHead m_listTrash;
+    CListCtrlDrawHead m_listInbox;
+    CListCtrlDrawHead m_listOutbox;
+    CString m_strContent;
+    int m_nInboxLockCount = 0;
+    int m_nOutboxLockCount = 0;
+    long m_lDraftSMSID = 0;
+    CSMSRecord m_PartRecords[kMaxParts];
+
+protected:
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnOK() override {}
+    void OnCancel() override {}
+
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg void OnDestroy();
+    afx_msg void OnPaint();
+    afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+    afx_msg LRESULT OnSMSSave(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnListDel(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnDeleteDraft(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnDataSetChange(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnContactChanged(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSmsEventReady(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSIMUnreadSMS(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnClickList(UINT id, NMHDR* pNMHDR, LRESULT* pResult);
+    afx_msg void OnItemChangedList(UINT id, NMHDR* pNMHDR, LRESULT* pResult);
+    afx_msg void OnListCountChanged(UINT id, NMHDR* pNMHDR, LRESULT* pResult);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // The parts of the composer's draft being stored, kept apart from every
+    // other record so that nothing stored between its parts can mix in.
+    // Its id is m_lDraftSMSID.
+    struct SDraftStore {
+        long nParts = 0;
+        long nGot = 0;
+        BOOL bFailed = FALSE;   // the rest of this draft is dropped
+        CSMSRecord parts[kMaxParts];
+    };
+
+    void CreateColumns();
+    void InsertInboxRow(CSMSRecord& record);
+    void InsertOutboxRow(CSMSRecord& record);
+    void InsertDraftRow(CSMSRecord& record);
+    void InsertReportRow(CSMSRecord& record);
+    void SetSubImage(CListCtrlDrawHead& list, int nRow, int nCol, int nImage);
+    int GetSubImage(CListCtrlDrawHead& list, int nRow, int nCol);
+    void ShowPreview(TCHAR chBox, int nRow);
+    TCHAR BoxOfList(UINT id) const;
+    int FindRow(CListCtrlDrawHead& list, long lSMSID);
+    CString RowContent(TCHAR chBox, long lSMSID);
+    BOOL DeleteRow(TCHAR chBox, long lSMSID);
+
+    // Storing.
+    long SaveDraftStart(CSMSRecord& record, long lMode);
+    long SaveDraftPart(CSMSRecord& record, long lMode);
+    // Room, a new id and the insert; the id, or -1 with nothing stored.
+    long StoreNew(CSMSRecord& record, long lMode);
+    // Removes what a draft stored so far and drops its remaining parts.
+    void FailDraft(long lPart);
+    void ShowGathered(const CSMSRecord* pParts, int nCount);
+    void PostStoreResult(WPARAM wResult);
+    // Brings the folder of a letter below the limit before a store; FALSE
+    // when it cannot (refused in mode -1, nothing to move, a move that failed
+    // or did not lower the count).
+    BOOL MakeRoom(TCHAR chBox, long lMode);
+    BOOL MakeTrashRoom();
+    BOOL EvictOldest(TCHAR chBox, long lSMSID);
+    BOOL ListDel(CSMSRecord& record, BOOL bDelete);
+    // Deletes every part of a message and its row in the given list.
+    BOOL DeleteForGood(long lSMSID, TCHAR chList, BOOL* pbStored);
+
+    // Facade calls under its lock; an engine failure reads as a refusal
+    // (-1 counts, DB_INVALID_ID ids, FALSE reads).
+    int FolderCount(TCHAR chBox);
+    long OldestID(TCHAR chBox);
+    long AllocID();
+    BOOL FreeID(long lSMSID);
+    BOOL ReadPart0(long lSMSID, CSMSRecord& out);
+    BOOL DataAdded(CSMSRecord& record);
+    BOOL DataModified(CSMSRecord& record);
+    BOOL DataRemoved(CSMSRecord& record);
+
+    HWND PageWnd() const;
+    HWND MainWnd() const;
+    HWND BoxOwner() const;
+    void PostUnreadChanged();
+    void DbErrorBox();
+
+    SDraftStore m_draft;
+    CBrush m_brWhite;
+    CImageList m_ilIcons;
+    CImageList m_ilSortArrows;
+    CRect m_rcList{0, 0, 459, 204};
+    CRect m_rcEdit{0, 206, 459, 353};
+    UINT m_uPostDelay = 0;
+    BOOL m_bEnglish = FALSE;
+    BOOL m_bMarking = FALSE;
+    // The row a selection change has just previewed, for the click that follows it.
+    int m_nJustSelected = -1;
+    UINT m_uJustSelectedList = 0;
+};
