@@ -232,6 +232,11 @@ TEST_F(CallPageTest, AWaitingCallIsTakenByFlashOrLeftAlone)
     Settle();
     EXPECT_EQ(page->GetCallStatus(), CCallDlg::Call_Status_Talking);
     EXPECT_NE(Command("call list").find("talking:5550177"), std::string::npos);
+    // Cut ends the whole call, the party taken by flash too.
+    Click(CCallDlg::IDC_CALL_CUT);
+    Settle();
+    EXPECT_EQ(page->GetCallStatus(), CCallDlg::Call_Status_Idle);
+    EXPECT_EQ(Command("call list"), "OK");
 }
 
 TEST_F(CallPageTest, ASecondIncomingCallIsEndedAndTheFirstGoesOn)
