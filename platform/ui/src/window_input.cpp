@@ -380,6 +380,8 @@ HWND SetFocus(HWND h) {
     if (h && g_focus == h) {
         ::SendMessage(h, WM_SETFOCUS, (WPARAM)old, 0);
         runOnGui([h] {
+            // A dialog hands its focus on to a child: the child keeps it.
+            if (g_focus != h) return;
             auto w = wnd(h);
             if (!w || !w->host) return;
             QWidget* fw = w->host->focusProxy() ? w->host->focusProxy() : w->host.data();
