@@ -23,6 +23,12 @@ const DLGITEMTEMPLATEEX kDetailItems[] = {
     {CAddressDetailDlg::IDC_DETAIL_EMAIL, DLGK_EDIT, kLineEdit, 0, {0, 0, 10, 10}, L""},
     {CAddressDetailDlg::IDC_DETAIL_OTHER, DLGK_EDIT,
      ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP, 0, {0, 0, 10, 10}, L""},
+    {CAddressDetailDlg::IDC_LABEL_NAME, DLGK_STATIC, SS_RIGHT, 0, {0, 0, 10, 10}, L"Name:"},
+    {CAddressDetailDlg::IDC_LABEL_NAME + 1, DLGK_STATIC, SS_RIGHT, 0, {0, 0, 10, 10}, L"Mobile:"},
+    {CAddressDetailDlg::IDC_LABEL_NAME + 2, DLGK_STATIC, SS_RIGHT, 0, {0, 0, 10, 10}, L"Home:"},
+    {CAddressDetailDlg::IDC_LABEL_NAME + 3, DLGK_STATIC, SS_RIGHT, 0, {0, 0, 10, 10}, L"Office:"},
+    {CAddressDetailDlg::IDC_LABEL_NAME + 4, DLGK_STATIC, SS_RIGHT, 0, {0, 0, 10, 10}, L"E-mail:"},
+    {CAddressDetailDlg::IDC_LABEL_NAME + 5, DLGK_STATIC, SS_RIGHT, 0, {0, 0, 10, 10}, L"Notes:"},
     {CAddressDetailDlg::IDC_DETAIL_SAVE, DLGK_BUTTON, BS_OWNERDRAW | WS_TABSTOP, 0, {0, 0, 74, 22}, L"Save"},
     {CAddressDetailDlg::IDC_DETAIL_CANCEL, DLGK_BUTTON, BS_OWNERDRAW | WS_TABSTOP, 0, {0, 0, 74, 22}, L"Cancel"},
 };
@@ -142,6 +148,9 @@ BOOL CAddressDetailDlg::OnInitDialog()
         CEditEx& edit = Field(kRows[i].id);
         edit.MoveWindow(&inner);
         edit.SetLimitText(kRows[i].limit);
+        // The field's label on the left strip, level with the field's text.
+        if (CWnd* label = GetDlgItem(IDC_LABEL_NAME + static_cast<int>(i)))
+            label->MoveWindow(4, h + kRows[i].top + 3, m_nLeftWidth - 10, 18);
     }
     for (CEditEx* e : {&m_editName, &m_editEmail, &m_editOther})
         e->SetGsmLenCheck(FALSE);

@@ -21,6 +21,7 @@ public:
         IDC_DETAIL_OFFICE = 21014,
         IDC_DETAIL_EMAIL = 21015,
         IDC_DETAIL_OTHER = 21016,
+        IDC_LABEL_NAME = 21040,   // the six labels, in the order name, mobile, home, office, e-mail, other
     };
     enum { kMaxContacts = 1000 };
 

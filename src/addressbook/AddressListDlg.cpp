@@ -257,17 +257,23 @@ void CAddressListDlg::AppendItem(const CAddressRecord* pRecord)
         InsertRow(m_list.GetItemCount(), pRecord);
 }
 
+int CAddressListDlg::FindRow(int id) const
+{
+    for (int i = 0; i < m_list.GetItemCount(); ++i)
+        if (m_list.GetItemData(i) == static_cast<DWORD_PTR>(id))
+            return i;
+    return -1;
+}
+
 void CAddressListDlg::UpdateItem(const CAddressRecord* pRecord)
 {
     if (pRecord == nullptr)
         return;
-    for (int i = 0; i < m_list.GetItemCount(); ++i) {
-        if (m_list.GetItemData(i) == static_cast<DWORD_PTR>(pRecord->GetID())) {
-            SetRowTexts(i, pRecord);
-            return;
-        }
-    }
-    Log(LOG_WARN, L"no row for the updated contact", __LINE__);
+    const int row = FindRow(pRecord->GetID());
+    if (row >= 0)
+        SetRowTexts(row, pRecord);
+    else
+        Log(LOG_WARN, L"no row for the updated contact", __LINE__);
 }
 
 void CAddressListDlg::GetItemRecord(CAddressRecord& record, int nItem) const
@@ -616,15 +622,6 @@ void CAddressListDlg::LeaveSearchMode()
     m_bSearchMode = FALSE;
 }
 
-namespace {
-// The panel shows only over the contacts page: the page the main window shows is the one
-// whose own visible style is set.
-BOOL PageShown(HWND page)
-{
-    return page != nullptr && (::GetWindowLong(page, GWL_STYLE) & WS_VISIBLE) != 0;
-}
-}  // namespace
-
 void CAddressListDlg::CreateSearchPanel()
 {
     m_pSearchDlg = new (std::nothrow) CSearchController(this);
@@ -637,8 +634,8 @@ void CAddressListDlg::CreateSearchPanel()
         return;
     }
     m_pSearchDlg->SetListWnd(m_hWnd);
-    CWnd* page = GetParent();
-    m_pSearchDlg->SetPageShownTest(PageShown, page != nullptr ? page->GetSafeHwnd() : nullptr);
+    m_bPageShown = TRUE;   // the user is on the page
+    m_pSearchDlg->SetPageShownFlag(&m_bPageShown);
     const CRect rc(m_rcStatus);
     if (!rc.IsRectEmpty())
         m_pSearchDlg->MoveWindow(&rc);
@@ -661,6 +658,7 @@ void CAddressListDlg::DestroySearchPanel()
 
 void CAddressListDlg::ShowSearchPanel(BOOL bShow)
 {
+    m_bPageShown = bShow;
     if (m_pSearchDlg != nullptr && m_pSearchDlg->GetSafeHwnd() != nullptr)
         m_pSearchDlg->ShowWindow(bShow ? SW_SHOW : SW_HIDE);
 }
@@ -756,7 +754,9 @@ LRESULT CAddressListDlg::OnLoadNext(WPARAM wParam, LPARAM)
             m_lScanLastID = r.GetID();
             if (MatchFilter(m_filter, r)) {
                 ++m_nFound;
-                AppendItem(&r);
+                // A contact saved during the scan has its row already.
+                if (FindRow(r.GetID()) < 0)
+                    AppendItem(&r);
             }
             m_pPump->bReady = true;
             return 1;

@@ -66,6 +66,7 @@ public:
     void UpdateItem(const CAddressRecord* pRecord);
     void GetItemRecord(CAddressRecord& record, int nItem) const;
     BOOL HaveUnicodeItem();
+    // The page was shown or hidden: the panel goes with it.
     void ShowSearchPanel(BOOL bShow);
 
     // The main window that takes calls and messages (the page's parent by default).
@@ -116,6 +117,7 @@ protected:
 
 private:
     void InsertRow(int at, const CAddressRecord* pRecord);
+    int FindRow(int id) const;
     void SetRowTexts(int row, const CAddressRecord* pRecord);
     void LoadAll(BOOL append);
     void LayoutButtons();
@@ -151,4 +153,5 @@ private:
     WPARAM m_nGeneration = 0;
     long m_lScanLastID = 0;   // the scan walks the ids upward, whatever else moves the shared cursor
     BOOL m_bFiltered = FALSE;
+    BOOL m_bPageShown = FALSE;   // the contacts page is the one shown
 };

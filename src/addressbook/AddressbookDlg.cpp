@@ -81,6 +81,7 @@ BOOL CAddressbookDlg::OnInitDialog()
     m_dlgDetail.SetWindowPos(nullptr, 0, 0, 564, 411, SWP_NOZORDER | SWP_NOACTIVATE);
     m_dlgList.SetWindowPos(nullptr, 2, m_nHeadHeight, 562, 411 - m_nHeadHeight, SWP_NOZORDER | SWP_NOACTIVATE);
     m_dlgList.SetMainWnd(m_pMainWnd);
+    m_dlgDetail.ShowWindow(SW_HIDE);
     m_dlgList.ShowWindow(SW_SHOW);
     return TRUE;
 }

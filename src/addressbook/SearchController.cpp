@@ -140,7 +140,7 @@ LRESULT CSearchController::OnSearchDone(WPARAM wParam, LPARAM lParam)
 LRESULT CSearchController::OnPopupShow(WPARAM wParam, LPARAM)
 {
     if (wParam == 2) {
-        if (m_pfnPageShown != nullptr && m_pfnPageShown(m_hPage))
+        if (m_pPageShown != nullptr && *m_pPageShown)
             ShowWindow(SW_SHOW);
     } else {
         ShowWindow(SW_HIDE);

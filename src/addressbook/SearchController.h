@@ -39,12 +39,9 @@ public:
     void FitToWidth();
     // Set by the list pane when it takes the panel down itself: no click back then.
     void Detach() { m_bDetached = TRUE; }
-    // Tells whether the contacts page is the one shown (the panel shows only over it).
-    void SetPageShownTest(BOOL (*fn)(HWND), HWND page)
-    {
-        m_pfnPageShown = fn;
-        m_hPage = page;
-    }
+    // Whether the contacts page is the one shown (the panel shows only over it), as the
+    // list pane keeps it.
+    void SetPageShownFlag(const BOOL* shown) { m_pPageShown = shown; }
 
     // The rectangles FitToWidth moves, in screen coordinates.
     struct Layout {
@@ -78,6 +75,5 @@ private:
     int m_nField = -1;
     HWND m_hListWnd = nullptr;
     BOOL m_bDetached = FALSE;
-    BOOL (*m_pfnPageShown)(HWND) = nullptr;
-    HWND m_hPage = nullptr;
+    const BOOL* m_pPageShown = nullptr;
 };
