@@ -30,15 +30,21 @@ public:
     int callAsks = 0, smsAsks = 0;
 };
 
+// Dial on the only contact, with the fake chooser in place.
+void DialOnly(CAddressbookDlg& page, FakeChooser& chooser, HWND dial)
+{
+    page.GetListPane().SetChooser(&chooser);
+    page.GetListPane().GetList().SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    uit::Click(dial);
+    uit::Pump();
+}
+
 TEST_F(AddressbookTest, DialWithOneNumberCallsItAtOnce)
 {
     Store(L"Office only", L"", L"", L"5550300");
     OpenPage();
     FakeChooser chooser;
-    m_page->GetListPane().SetChooser(&chooser);
-    Select({0});
-    uit::Click(ListButton(CAddressListDlg::IDC_LIST_DIAL));
-    uit::Pump();
+    DialOnly(*m_page, chooser, ListButton(CAddressListDlg::IDC_LIST_DIAL));
     ASSERT_EQ(m_host->calls.size(), 1u);
     EXPECT_EQ(m_host->calls[0].first, CString(L"5550300"));
     EXPECT_EQ(m_host->calls[0].second, CString(L"Office only"));
@@ -50,10 +56,7 @@ TEST_F(AddressbookTest, DialWithThreeNumbersAsksWhichOne)
     Store(L"Three", L"5550100", L"5550200", L"5550300");
     OpenPage();
     FakeChooser chooser;
-    m_page->GetListPane().SetChooser(&chooser);
-    Select({0});
-    uit::Click(ListButton(CAddressListDlg::IDC_LIST_DIAL));
-    uit::Pump();
+    DialOnly(*m_page, chooser, ListButton(CAddressListDlg::IDC_LIST_DIAL));
     EXPECT_EQ(chooser.callAsks, 1);
     ASSERT_EQ(m_host->calls.size(), 1u);
     EXPECT_EQ(m_host->calls[0].first, CString(L"5550200"));

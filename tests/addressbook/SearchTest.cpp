@@ -119,6 +119,15 @@ protected:
             [&] { return !Pane().IsScanning() && ::IsWindowEnabled(PanelItem(CSearchController::IDC_SEARCH_NOW)); },
             10000);
     }
+    // Contacts C00, C01, ...
+    static void StoreNumbered(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            CString name;
+            name.Format(L"C%02d", i);
+            Store(name, L"1");
+        }
+    }
     std::vector<int> ListedIds()
     {
         std::vector<int> ids;
@@ -191,11 +200,7 @@ TEST_F(SearchTest, ASaveDuringTheScanNeitherSkipsNorRepeatsAContact)
 
 TEST_F(SearchTest, StopEndsTheScanOnceAndANewSearchWaitsForTheEnd)
 {
-    for (int i = 0; i < 30; ++i) {
-        CString name;
-        name.Format(L"C%02d", i);
-        Store(name, L"1");
-    }
+    StoreNumbered(30);
     OpenPage();
     EnterSearchMode();
     SearchFor(L"");
@@ -227,11 +232,7 @@ TEST_F(SearchTest, StopEndsTheScanOnceAndANewSearchWaitsForTheEnd)
 
 TEST_F(SearchTest, ClosingThePanelDuringAScanLeavesSearchMode)
 {
-    for (int i = 0; i < 30; ++i) {
-        CString name;
-        name.Format(L"C%02d", i);
-        Store(name, L"1");
-    }
+    StoreNumbered(30);
     OpenPage();
     EnterSearchMode();
     SearchFor(L"C1");
