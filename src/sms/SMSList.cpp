@@ -543,7 +543,10 @@ void CSMSList::OnClickList(UINT id, NMHDR* pNMHDR, LRESULT* pResult)
 {
     *pResult = 0;
     const auto* info = reinterpret_cast<NMITEMACTIVATE*>(pNMHDR);
-    if (info->iItem >= 0 && !m_bMarking) {
+    // The click that selected the row has had it handled already.
+    const BOOL justSelected = info->iItem >= 0 && info->iItem == m_nJustSelected && id == m_uJustSelectedList;
+    m_nJustSelected = -1;
+    if (info->iItem >= 0 && !justSelected && !m_bMarking) {
         m_bMarking = TRUE;
         ShowPreview(BoxOfList(id), info->iItem);
         m_bMarking = FALSE;
@@ -557,6 +560,8 @@ void CSMSList::OnItemChangedList(UINT id, NMHDR* pNMHDR, LRESULT* pResult)
     const BOOL selected = (info->uChanged & LVIF_STATE) != 0 && (info->uNewState & LVIS_SELECTED) != 0 &&
                           (info->uOldState & LVIS_SELECTED) == 0;
     if (selected && info->iItem >= 0 && !m_bMarking && !m_bLoading) {
+        m_nJustSelected = info->iItem;
+        m_uJustSelectedList = id;
         m_bMarking = TRUE;
         ShowPreview(BoxOfList(id), info->iItem);
         m_bMarking = FALSE;

@@ -194,4 +194,7 @@ private:
     UINT m_uPostDelay = 0;
     BOOL m_bEnglish = FALSE;
     BOOL m_bMarking = FALSE;
+    // The row a selection change has just previewed, for the click that follows it.
+    int m_nJustSelected = -1;
+    UINT m_uJustSelectedList = 0;
 };

@@ -13,6 +13,7 @@
 #include "framework/Messages.h"
 #include "util/WriteLog.h"
 
+#include <exception>
 #include <memory>
 
 namespace {
@@ -145,6 +146,9 @@ LRESULT CSMSList::OnDataSetChange(WPARAM wParam, LPARAM lParam)
         e.GetErrorMessage(text, 512);
         WriteLog(LOG_MOD_GENERAL, LOG_ERROR, CString(L"CSMSList: the database refused a change: ") + text, __FILE__,
                  __LINE__, static_cast<long>(lParam));
+        return FALSE;
+    } catch (const std::exception&) {
+        StoreLog(LOG_ERROR, L"CSMSList: the database ran out of room for a change", static_cast<long>(lParam));
         return FALSE;
     }
 }

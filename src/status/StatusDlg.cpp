@@ -16,6 +16,11 @@
 
 namespace {
 
+// The panel is 218 pixels wide: the voice-mail value and the note end 14 and 9 pixels short of
+// its edge, like the other values, instead of running up to it or past it.
+constexpr int kValueWidth = 70;
+constexpr int kNoteWidth = 200;
+
 const DLGITEMTEMPLATEEX kStatusItems[] = {
     {CStatusDlg::IDC_LBL_DURATION, DLGK_STATIC, SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, {9, 139, 57, 15}, L""},
     {CStatusDlg::IDC_VAL_DURATION, DLGK_STATIC, SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, {65, 139, 140, 15}, L"--"},
@@ -30,8 +35,8 @@ const DLGITEMTEMPLATEEX kStatusItems[] = {
     {CStatusDlg::IDC_LBL_REPORT, DLGK_STATIC, SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, {9, 345, 110, 15}, L""},
     {CStatusDlg::IDC_VAL_REPORT, DLGK_STATIC, SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, {134, 345, 70, 15}, L"0"},
     {CStatusDlg::IDC_LBL_VOICEMAIL, DLGK_STATIC, SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, {9, 364, 110, 15}, L""},
-    {CStatusDlg::IDC_VAL_VOICEMAIL, DLGK_STATIC, SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, {134, 364, 110, 15}, L"0"},
-    {CStatusDlg::IDC_NOTE, DLGK_STATIC, SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, {9, 395, 209, 15}, L""},
+    {CStatusDlg::IDC_VAL_VOICEMAIL, DLGK_STATIC, SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, {134, 364, kValueWidth, 15}, L"0"},
+    {CStatusDlg::IDC_NOTE, DLGK_STATIC, SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, {9, 395, kNoteWidth, 15}, L""},
 };
 const DLGTEMPLATEEX kStatusDlg = {CStatusDlg::IDD, WS_CHILD | DS_CONTROL, 0, {0, 0, 218, 411}, L"", nullptr, 9,
                                   FALSE, kStatusItems, std::size(kStatusItems)};
@@ -254,7 +259,7 @@ void CStatusDlg::LayoutControls()
     m_lblVolume.MoveWindow(9, 212, w + 57, kRowHeight, FALSE);
     m_lblRate.MoveWindow(9, 233, w + 57, kRowHeight, FALSE);
     m_lblMaxRate.MoveWindow(9, 256, w + 57, kRowHeight, FALSE);
-    m_stcNote.MoveWindow(9, 395, 209, kRowHeight, FALSE);
+    m_stcNote.MoveWindow(9, 395, kNoteWidth, kRowHeight, FALSE);
 }
 
 void CStatusDlg::LayoutIndicators()
@@ -280,7 +285,7 @@ void CStatusDlg::LayoutIndicators(BOOL bCallLog, BOOL bSms)
     place(m_lblReport, bSms, 9, y + kIndicatorStep, 110 + m_nReportWiden);
     place(m_valReport, bSms, 134, y + kIndicatorStep, 70);
     place(m_lblVoiceMail, bSms, 9, y + 2 * kIndicatorStep, 110);
-    place(m_valVoiceMail, bSms, 134, y + 2 * kIndicatorStep, 110);
+    place(m_valVoiceMail, bSms, 134, y + 2 * kIndicatorStep, kValueWidth);
     Invalidate(TRUE);
 }
 

@@ -77,6 +77,7 @@ public:
     const CString& GetSysModeText() const { return m_strSysMode; }
     const CString& GetNoNetworkText() const { return m_strNoNetwork; }
     const CString& GetTrafficText(int which) const { return m_strTraffic[which]; }
+    const CRect& GetTrafficRect(int which) const { return m_rcTraffic[which]; }
     uint64_t GetDurationCounter() const { return m_qwDuration; }
     DWORD GetIndicatorBits() const { return m_dwIndicators; }
     BOOL IsIndicatorOn(int kind) const;

@@ -125,6 +125,20 @@ TEST_F(DaoRecordsetTest, DeleteLeavesNoCurrentRowUntilTheNextMove) {
     EXPECT_TRUE(rs.IsEOF());
 }
 
+TEST_F(DaoRecordsetTest, ARefusedDeleteKeepsTheRowInTheCursor) {
+    CDaoRecordset rs(&m_db);
+    rs.Open(dbOpenDynaset, L"SELECT * FROM Msg");
+    for (long id : {1, 2}) AddMsg(rs, id, 0, L"t", L"R");
+    m_db.Execute(L"CREATE TRIGGER keep BEFORE DELETE ON Msg BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    rs.MoveFirst();
+    EXPECT_NE(DaoErrorOf([&] { rs.Delete(); }), 0);
+    EXPECT_EQ(rs.GetFieldValue(L"id").lVal, 1) << "still on its row";
+    m_db.Execute(L"DROP TRIGGER keep");
+    EXPECT_TRUE(rs.FindFirst(L"Msg.id=1"));
+    rs.Delete();
+    EXPECT_EQ(AllIds(rs), (std::vector<long>{2}));
+}
+
 TEST_F(DaoRecordsetTest, CursorsSeeChangesMadeThroughOtherCursors) {
     CDaoRecordset a(&m_db), b(&m_db);
     a.Open(dbOpenDynaset, L"SELECT * FROM Msg");

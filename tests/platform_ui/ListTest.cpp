@@ -127,3 +127,41 @@ TEST_F(ListTest, HeaderClickAndRefusedDividerDrag) {
     MouseUp(*hd, POINT{140, 5});
     EXPECT_EQ(list.GetColumnWidth(0), 140);
 }
+
+TEST_F(ListTest, ASelectedRowKeepsItsSubItemImages) {
+    // A 16 x 16 image of one colour; black is the mask colour.
+    HDC screen = ::GetDC(nullptr);
+    HBITMAP red = ::CreateCompatibleBitmap(screen, 16, 16);
+    HDC mem = ::CreateCompatibleDC(screen);
+    HGDIOBJ old = ::SelectObject(mem, red);
+    HBRUSH brush = ::CreateSolidBrush(RGB(255, 0, 0));
+    RECT all{0, 0, 16, 16};
+    ::FillRect(mem, &all, brush);
+    ::DeleteObject(brush);
+    ::SelectObject(mem, old);
+    ::DeleteDC(mem);
+    ::ReleaseDC(nullptr, screen);
+    CBitmap image;
+    image.Attach(red);
+    CImageList images;
+    images.Create(16, 16, ILC_COLOR24 | ILC_MASK, 1, 0);
+    ASSERT_EQ(images.Add(&image, RGB(0, 0, 0)), 0);
+    list.SetImageList(&images, LVSIL_SMALL);
+    list.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_SUBITEMIMAGES);
+    Fill({{L"a", 1}, {L"b", 2}});
+    LVITEM item{};
+    item.mask = LVIF_IMAGE;
+    item.iItem = 0;
+    item.iSubItem = 1;
+    item.iImage = 0;
+    ASSERT_TRUE(list.SetItem(&item));
+    list.SetFocus();
+    list.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    Pump();
+    CRect cell;
+    ASSERT_TRUE(list.GetSubItemRect(0, 1, LVIR_BOUNDS, cell));
+    // The image sits at the start of the sub-item, over the row's highlight.
+    const CPoint inImage(cell.left + 8, cell.CenterPoint().y);
+    EXPECT_EQ(WindowPixel(list, inImage.x, inImage.y), RGB(255, 0, 0));
+    list.SetImageList(nullptr, LVSIL_SMALL);
+}

@@ -51,3 +51,29 @@ TEST_F(RealBoxTest, MessageBoxLoopServesASendFromAWorker) {
     EXPECT_EQ(r, IDOK);
     t.DestroyWindow();
 }
+
+// The box opens centred on the window that raised it, wherever that window is.
+TEST_F(RealBoxTest, TheBoxOpensCentredOnItsOwner) {
+    for (const CRect& place : {CRect(40, 30, 440, 330), CRect(600, 380, 900, 560)}) {
+        Target t;
+        ASSERT_TRUE(t.CreateEx(0, AfxRegisterWndClass(0), L"owner", WS_POPUP | WS_VISIBLE, place, nullptr, 0));
+        ui::testing::Pump(10);
+        ui::testing::Uninstall();
+        QPoint boxCentre;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    boxCentre = box->frameGeometry().center();
+                    box->done(0);
+                }
+        });
+        closer.start(5);
+        MessageBox(t, L"Centred", L"box", MB_OK);
+        closer.stop();
+        ui::testing::Install();
+        const QPoint ownerCentre(place.CenterPoint().x, place.CenterPoint().y);
+        EXPECT_LE((boxCentre - ownerCentre).manhattanLength(), 4) << boxCentre.x() << "," << boxCentre.y();
+        t.DestroyWindow();
+    }
+}

@@ -172,6 +172,12 @@ TEST_F(Eviction, ADatabaseRefusingTheMoveEndsTheStore)
     EXPECT_EQ(Count(L'U'), 0);
     EXPECT_EQ(m_list->m_listInbox.GetItemCount(), 1000);
     EXPECT_EQ(m_list->m_listTrash.GetItemCount(), 0);
+
+    // Once the database takes changes again, so does the folder.
+    Sql("DROP TRIGGER refuse_update");
+    EXPECT_GE(SaveIncoming("an eviction after a refusal"), 1);
+    EXPECT_EQ(Count(L'R'), 1000);
+    EXPECT_EQ(Count(L'U'), 1);
 }
 
 TEST_F(Eviction, AMessageThatCannotBeMovedEndsTheStore)

@@ -90,6 +90,23 @@ TEST_F(StatusPanel, StartsEmptyAndAsksForTheVoiceMailCount) {
     EXPECT_TRUE(::IsWindow(Panel().GetSafeHwnd()) && ::IsWindow(Strip().GetSafeHwnd()));
 }
 
+// Every label and value keeps clear of the panel's right edge.
+TEST_F(StatusPanel, NothingReachesThePanelsRightEdge) {
+    OpenHost();
+    CRect panel;
+    Panel().GetClientRect(&panel);
+    for (HWND c = ::GetWindow(Panel().GetSafeHwnd(), GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+        if (!::IsWindowVisible(c))
+            continue;
+        CRect r;
+        ::GetWindowRect(c, &r);
+        Panel().ScreenToClient(&r);
+        EXPECT_LE(r.right, panel.right - 8) << "control " << ::GetDlgCtrlID(c);
+    }
+    for (int i = 0; i < CStatusDlg::TT_COUNT; ++i)
+        EXPECT_LE(Panel().GetTrafficRect(i).right, panel.right - 8) << "traffic text " << i;
+}
+
 TEST_F(StatusPanel, SignalLevelsFollowTheModem) {
     OpenHost();
     Panel().SendMessage(WM_NETLOGON, 0, 0);
@@ -450,7 +467,8 @@ TEST_F(StatusPanel, IndicatorRowsFollowTheModules) {
         if (c.sms) {
             EXPECT_EQ(ChildRect(*probe, CStatusDlg::IDC_LBL_NEWSMS), CRect(9, c.smsTop, 119, c.smsTop + 15));
             EXPECT_EQ(ChildRect(*probe, CStatusDlg::IDC_VAL_REPORT), CRect(134, c.smsTop + 19, 204, c.smsTop + 34));
-            EXPECT_EQ(ChildRect(*probe, CStatusDlg::IDC_VAL_VOICEMAIL), CRect(134, c.smsTop + 38, 244, c.smsTop + 53));
+            // As wide as the other values: 110 pixels would run past the panel's edge.
+            EXPECT_EQ(ChildRect(*probe, CStatusDlg::IDC_VAL_VOICEMAIL), CRect(134, c.smsTop + 38, 204, c.smsTop + 53));
         }
     }
 }

@@ -454,13 +454,16 @@ void Cursor::Delete() {
     m_buffer.clear();
     NeedCurrent();
     int64_t row = m_keys[m_idx];
-    Drop(m_idx);
-    m_state = State::OnDeleted;
-    Compact();
+    // The row leaves the cursor only once the engine has deleted it: a refused
+    // delete leaves the cursor on its row.
     Stmt s = m_conn->Prepare("DELETE FROM " + m_qTable + " WHERE _rowid_=?");
     s.Bind(1, Value::MakeInt(row));
     s.Step();
-    if (m_conn->Changes() == 0) Raise(kErrRecordDeleted, L"The record is deleted.");
+    const bool wasGone = m_conn->Changes() == 0;
+    Drop(m_idx);
+    m_state = State::OnDeleted;
+    Compact();
+    if (wasGone) Raise(kErrRecordDeleted, L"The record is deleted.");
 }
 
 long Cursor::RecordCount() {

@@ -512,11 +512,12 @@ static void paintList(HWND h, ListCtl* c) {
             bool drawImg = image >= 0 && c->small && (col == 0 || (c->ex & LVS_EX_SUBITEMIMAGES));
             int icx = 0, icy = 0;
             if (c->small) ImageList_GetIconSize(c->small, &icx, &icy);
+            int imgX = -1;
             if (col == 0 && c->small) {
-                if (drawImg) ImageList_Draw(c->small, image, dc, tr.left, cell.top + (rh - icy) / 2, ILD_TRANSPARENT);
+                if (drawImg) imgX = tr.left;
                 tr.left += icx + 2;
             } else if (drawImg) {
-                ImageList_Draw(c->small, image, dc, tr.left - 4, cell.top + (rh - icy) / 2, ILD_TRANSPARENT);
+                imgX = tr.left - 4;
                 tr.left += icx;
             }
             bool hl = sel && (full || col == 0);
@@ -525,11 +526,9 @@ static void paintList(HWND h, ListCtl* c) {
                 if (col == 0 && !full) s.left = tr.left - 2;
                 else if (col == 0 && c->small) s.left = tr.left - 2;
                 d->FillSolidRect(&s, selBk);
-                if (col == 0 && c->small && drawImg && full) {
-                    // keep the image visible on the highlight
-                    ImageList_Draw(c->small, image, dc, cell.left + 2, cell.top + (rh - icy) / 2, ILD_TRANSPARENT);
-                }
             }
+            // Images go on top of the highlight, so a selected row keeps its sub-item images.
+            if (imgX >= 0) ImageList_Draw(c->small, image, dc, imgX, cell.top + (rh - icy) / 2, ILD_TRANSPARENT);
             COLORREF tc = c->text == CLR_DEFAULT ? GetSysColor(COLOR_WINDOWTEXT) : c->text;
             if (!IsWindowEnabled(h)) tc = GetSysColor(COLOR_GRAYTEXT);
             SetTextColor(dc, hl ? selText : tc);

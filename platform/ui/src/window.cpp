@@ -321,7 +321,10 @@ static void makeWidgets(std::shared_ptr<WndData> w) {
         HWND owner = GetOwnerWindow(w->hwnd);
         auto ow = wnd(owner);
         QWidget* ownerW = ow ? ow->outer.data() : nullptr;
-        Qt::WindowFlags f = Qt::Window;
+        // A captioned window without minimise and maximise boxes is a dialog to the window
+        // manager: it keeps above its owner and gets no boxes of the manager's own.
+        bool dialog = (style & WS_CAPTION) && !(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) && !(ex & WS_EX_TOOLWINDOW);
+        Qt::WindowFlags f = dialog ? Qt::Dialog : Qt::Window;
         if (!(style & WS_CAPTION)) f |= Qt::FramelessWindowHint;
         if (ex & WS_EX_TOOLWINDOW) f |= Qt::Tool;
         if (ex & WS_EX_TOPMOST) f |= Qt::WindowStaysOnTopHint;
