@@ -380,8 +380,8 @@ HWND SetFocus(HWND h) {
     if (h && g_focus == h) {
         ::SendMessage(h, WM_SETFOCUS, (WPARAM)old, 0);
         runOnGui([h] {
-            // WM_SETFOCUS may have moved the focus on (a dialog to its first control): giving
-            // Qt's focus to h now would bring it back here, and so on without end.
+            // A window that passed the focus on in WM_SETFOCUS (a dialog to its first
+            // control) keeps no Qt focus, or Qt's focus-in would take it back for ever.
             if (g_focus != h) return;
             auto w = wnd(h);
             if (!w || !w->host) return;
