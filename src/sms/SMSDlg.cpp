@@ -286,9 +286,8 @@ void CSMSDlg::OnFolderButton(UINT id)
 void CSMSDlg::ClickView(int view)
 {
     if (view != m_nCurView) {
-        if (m_nCurView >= 0 && m_nCurView < VIEW_COUNT)
-            m_btnViews[m_nCurView].SetCheck(BST_UNCHECKED);
-        m_btnViews[view].SetCheck(BST_CHECKED);
+        MarkView(m_nCurView, FALSE);
+        MarkView(view, TRUE);
         m_nCurView = view;
         if (view == VIEW_EDIT)
             SwitchToEditor();
@@ -304,6 +303,15 @@ void CSMSDlg::ClickView(int view)
         if (CListCtrlDrawHead* list = m_dlgList.GetCurBoxPtr(kViews[view].letter))
             list->SetFocus();
     }
+}
+
+void CSMSDlg::MarkView(int view, BOOL checked)
+{
+    if (view < 0 || view >= VIEW_COUNT)
+        return;
+    m_btnViews[view].m_bChecked = checked ? 1 : 0;
+    if (m_btnViews[view].GetSafeHwnd() != nullptr)
+        m_btnViews[view].Invalidate(FALSE);
 }
 
 void CSMSDlg::HideCurrentPane()

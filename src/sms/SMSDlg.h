@@ -73,6 +73,7 @@ public:
 
     // The shown view and pane letter ('R', 'S', 'B', 'U', 'N' folders, 'E' composer, 'C' detail).
     int GetCurView() const { return m_nCurView; }
+    BOOL IsViewMarked(int view) const { return view >= 0 && view < VIEW_COUNT && m_btnViews[view].m_bChecked != 0; }
     TCHAR GetCurPane() const { return m_chCurPane; }
     // The counter the title strip shows (empty without a folder).
     CString GetCountText();
@@ -139,6 +140,7 @@ protected:
 
 private:
     void ClickView(int view);
+    void MarkView(int view, BOOL checked);
     void SwitchToFolder(TCHAR letter);
     void SwitchToEditor();
     void HideCurrentPane();

@@ -15,6 +15,7 @@ TEST_F(PageTest, StartsOnTheInboxWithItsCounter)
 {
     Open();
     EXPECT_EQ(m_page->GetCurView(), CSMSDlg::VIEW_INBOX);
+    EXPECT_TRUE(m_page->IsViewMarked(CSMSDlg::VIEW_INBOX));
     EXPECT_EQ(m_page->GetCurPane(), L'R');
     EXPECT_EQ(m_page->GetCountText(), CString(L"0 / 1000"));
     EXPECT_EQ(m_page->GetTitleRect(), CRect(86, 0, 564, 24));
@@ -42,6 +43,8 @@ TEST_F(PageTest, FolderButtonsShowTheirListAndCounter)
         ui::testing::Click(m_page->GetDlgItem(c.id)->GetSafeHwnd());
         Pump(20);
         EXPECT_EQ(m_page->GetCurView(), c.view);
+        for (int v = 0; v < CSMSDlg::VIEW_COUNT; ++v)
+            EXPECT_EQ(m_page->IsViewMarked(v), v == c.view ? TRUE : FALSE) << v;
         EXPECT_EQ(m_page->GetCurPane(), c.pane);
         EXPECT_EQ(m_page->GetList().m_chBox, c.pane);
         CListCtrlDrawHead* shown = m_page->GetList().GetCurBoxPtr(c.pane);
