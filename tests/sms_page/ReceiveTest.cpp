@@ -207,3 +207,24 @@ TEST_F(PageTest, AFloodEndsWithAFullInboxTheOldestInTheTrashAndNoneLost)
 
 }  // namespace
 }  // namespace smspage
+
+namespace smspage {
+namespace {
+
+TEST_F(PageTest, AMessageWithAnOddTimeStampIsNeverLost)
+{
+    Open();
+    // Either stored (and gone from the device) or kept on the device with one box: never neither.
+    ui::testing::SetFailureHandler([](const std::string&) {});
+    const DWORD index = Incoming("time 2024-200-99 99:250:99 +4912345 odd stamp");
+    ASSERT_TRUE(Settle());
+    const int stored = Inbox();
+    EXPECT_NE(stored == 1, OnDevice(index) != FALSE) << "stored " << stored;
+    if (stored == 0) {
+        EXPECT_EQ(ui::testing::MessageBoxes().size(), 1u);
+    }
+    ui::testing::SetFailureHandler([](const std::string& text) { ADD_FAILURE() << "unexpected box: " << text; });
+}
+
+}  // namespace
+}  // namespace smspage
