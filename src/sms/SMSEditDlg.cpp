@@ -391,8 +391,7 @@ void CSMSEditDlg::SendCurrentMessage()
             ::SendMessage(main, WM_HOSTSTATUS_UPDATE, 2, 3);
         UpdateData(FALSE);
         m_bSaved = TRUE;
-        if (m_dlgProgress.GetSafeHwnd() != nullptr)
-            m_dlgProgress.SetFocus();
+        FocusProgress();
     } catch (...) {
         EditLog(LOG_ERROR, L"CSMSEditDlg::SendCurrentMessage -> the run could not start");
         ResMessageBox(m_hWnd, QVIDS_SMS_SENDING_FAILED, QVIDS_CAPTION_PROMPT, kPromptType);

@@ -136,6 +136,7 @@ protected:
     // The part waiting for its result gave up (failed for good or timed out).
     void GiveUpPart();
     void PartSent();
+    void FocusProgress();
     void StartResultTimer();
     void StopResultTimer();
     void SetProgress();

@@ -262,6 +262,13 @@ BOOL CSMSEditDlg::SendOneMessage()
     }
 }
 
+void CSMSEditDlg::FocusProgress()
+{
+    // Its Cancel button is the control the user needs while a run goes.
+    if (m_dlgProgress.GetSafeHwnd() != nullptr && m_dlgProgress.m_btnCancel.GetSafeHwnd() != nullptr)
+        m_dlgProgress.m_btnCancel.SetFocus();
+}
+
 void CSMSEditDlg::StartResultTimer()
 {
     if (GetSafeHwnd() != nullptr)
@@ -411,8 +418,8 @@ void CSMSEditDlg::OnSendResult(DWORD dwResult)
         return;
     if (!SendOneMessage())
         EndSend();
-    if (m_wSendState != L'F' && m_dlgProgress.GetSafeHwnd() != nullptr)
-        m_dlgProgress.SetFocus();
+    if (m_wSendState != L'F')
+        FocusProgress();
 }
 
 // ------------------------------------------------------------------ cancel and the end
