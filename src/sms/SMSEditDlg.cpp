@@ -229,6 +229,9 @@ LRESULT CSMSEditDlg::OnSendSMS(WPARAM wParam, LPARAM)
     if (!text)
         return 0;
     const CString numbers(text.get());
+    // A run keeps its numbers and text to the end.
+    if (m_wSendState != L'F')
+        return 0;
     UpdateData(TRUE);
     // Unsaved text is not thrown away without asking.
     if (!m_bSaved && !m_strContent.IsEmpty()) {
@@ -371,6 +374,9 @@ void CSMSEditDlg::SendCurrentMessage()
         m_chSourceBox = 'N';
         m_wCodeType = L'A';
         if (!HandlePreSendMsg()) {
+            // Nothing went: the pane still shows the opened draft.
+            if (m_lSendDraftID != 0)
+                m_chSourceBox = 'B';
             m_lSendDraftID = 0;
             FocusNumbers();
             return;

@@ -184,6 +184,10 @@ TEST_F(ComposerTest, PicturesOfThePane)
     ASSERT_NE(m_edit->GetProgressDlg().GetSafeHwnd(), nullptr);
     EXPECT_TRUE(ui::testing::SaveWindowPng(m_edit->GetProgressDlg().GetSafeHwnd(),
                                            PngPath("composer-progress.png").c_str()));
+    PostSendSms(L"999");
+    CString numbers;
+    m_edit->GetDlgItem(CSMSEditDlg::IDC_EDIT_NUMBERS)->GetWindowText(numbers);
+    EXPECT_EQ(numbers, L"+4912345;+4967890") << "a run keeps its numbers";
     ui::testing::ExpectMessageBox(IDOK, L"Sending finished");
     m_edit->SendMessage(WM_NETCARDDISABLE, 0, 0);
 }

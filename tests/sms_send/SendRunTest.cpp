@@ -302,6 +302,7 @@ TEST_F(SendRunTest, OpenedDraftGoesOnlyOnceAPartWasSent)
     ClickSend();
     ui::testing::Pump();
     EXPECT_TRUE(m_page->deletedDrafts.empty()) << "a send that never started keeps it";
+    EXPECT_EQ(m_edit->GetSourceBox(), 'B') << "and the pane still holds the opened draft";
 
     m_edit->OpenDraft(draft, L"111;222", L"hello");
     ui::testing::ExpectMessageBox(IDOK, L"Sending finished");
