@@ -194,3 +194,56 @@ TEST_F(ComposerTest, PicturesOfThePane)
 
 }  // namespace
 }  // namespace sendtest
+
+namespace sendtest {
+namespace {
+
+// A composer whose picker answers from a script.
+class ScriptedPicker : public CSMSEditDlg {
+public:
+    BOOL RunContactPicker(CString& strChosen) override
+    {
+        ++runs;
+        strChosen = chosen;
+        return ok;
+    }
+    CString chosen;
+    BOOL ok = TRUE;
+    int runs = 0;
+};
+
+class PickerEntryTest : public SendTest {};
+
+TEST_F(PickerEntryTest, ChosenNumbersAreAppendedWithTheSeparator)
+{
+    ScriptedPicker edit;
+    ASSERT_TRUE(edit.Create(CSMSEditDlg::IDD, m_page.get()));
+    struct Case {
+        LPCTSTR before;
+        BOOL ok;
+        LPCTSTR chosen;
+        LPCTSTR after;
+    };
+    const Case cases[] = {
+        {L"123", TRUE, L"456;789", L"123;456;789"},
+        {L"123;", TRUE, L"456", L"123;456"},
+        {L"", TRUE, L"456", L"456"},
+        {L"123", FALSE, L"456", L"123"},   // cancelled
+        {L"123", TRUE, L"", L"123"},       // nothing chosen
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(CString(c.before)) + " / " + Utf8(CString(c.chosen)));
+        edit.SetNumbers(c.before);
+        edit.chosen = c.chosen;
+        edit.ok = c.ok;
+        edit.SendMessage(WM_COMMAND, MAKEWPARAM(CSMSEditDlg::IDC_BTN_CONTACTS, BN_CLICKED), 0);
+        CString numbers;
+        edit.GetDlgItem(CSMSEditDlg::IDC_EDIT_NUMBERS)->GetWindowText(numbers);
+        EXPECT_EQ(Utf8(numbers), Utf8(CString(c.after)));
+    }
+    EXPECT_EQ(edit.runs, 5);
+    edit.DestroyWindow();
+}
+
+}  // namespace
+}  // namespace sendtest
