@@ -77,7 +77,8 @@
  *  Incoming: INCOM; CMAnswer -> CONNECT; CMEndCall -> END_EX status 0;
  *  the caller gives up -> END_EX status 4. A second caller during a call:
  *  INCOM_CALLER_ID for the waiting call; CMSendFlashKey(h, "") takes it
- *  (NOTIFY for both calls follows). Local end: CMEndCall -> END_EX status 1;
+ *  (NOTIFY for both calls follows; ending either ends both). Local end:
+ *  CMEndCall -> END_EX status 1;
  *  far-end hang-up: END_EX status 3, ex 100, cause 16.
  *
  * Settings file "HostAPI.ini" beside the library (or the file named by the

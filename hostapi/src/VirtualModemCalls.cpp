@@ -66,6 +66,13 @@ uint32_t VirtualModem::EndCall(uint32_t h) {
     auto it = m_calls.find(h);
     if (it == m_calls.end()) return RZ_ERR_NO_CALL;
     bool unanswered = !it->second.outgoing && it->second.state != CallState::Talking;
+    if (!unanswered) {
+        // Parties joined by flash go with the call they joined: the program handles one call.
+        std::vector<uint32_t> joined;
+        for (auto& [other, c] : m_calls)
+            if (other != h && c.state == CallState::Talking) joined.push_back(other);
+        for (uint32_t other : joined) EndLocked(other, RZ_CALL_END_LOCAL, RZ_CALL_END_EX_NORMAL, 0);
+    }
     EndLocked(h, unanswered ? RZ_CALL_END_REJECTED : RZ_CALL_END_LOCAL, RZ_CALL_END_EX_NORMAL, 0);
     return 0;
 }

@@ -17,7 +17,8 @@ SPbItemType Entry(const std::string& name, const std::string& number) {
 }
 
 std::string NameOf(const SPbItemType& p) {
-    uint32_t n = std::min<uint32_t>(p.dwNameLen, sizeof p.abyName);
+    const uint32_t stored = p.dwNameLen;   // a copy: the packed field is not aligned for a reference
+    uint32_t n = std::min<uint32_t>(stored, sizeof p.abyName);
     if (p.byCoding == 0 || p.byCoding == 3) return std::string(reinterpret_cast<const char*>(p.abyName), n);
     std::string s;  // UCS-2 big-endian: show the plain letters, the rest as '?'
     for (uint32_t i = 0; i + 1 < n; i += 2) {

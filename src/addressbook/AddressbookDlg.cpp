@@ -1,73 +1,246 @@
 #include "addressbook/AddressbookDlg.h"
 
-#include "controls/PageFrame.h"
+#include "ResMgr/ResMessageBox.h"
 #include "ResMgr/ResMgr.h"
+#include "common/CommonFunc.h"
+#include "database/DBAPI.h"
+#include "database/DBLockGuard.h"
 #include "framework/Messages.h"
+#include "util/WriteLog.h"
 
 #include <iterator>
 
 namespace {
 
 constexpr COLORREF kPageBack = RGB(255, 255, 255);
-constexpr int kBandHeight = pageframe::kBandHeight;
+constexpr UINT kPromptBox = MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND;
+constexpr UINT kErrorBox = MB_OK | MB_ICONERROR | MB_SETFOREGROUND;
 
 const DLGITEMTEMPLATEEX kAddrItems[] = {
-    {CAddressbookDlg::IDC_ADDR_TITLE, DLGK_STATIC, SS_LEFT | SS_CENTERIMAGE, 0, {12, 0, 400, kBandHeight}, L"Contacts"},
-    {CAddressbookDlg::IDC_ADDR_HINT, DLGK_STATIC, SS_LEFT, 0, {12, 44, 540, 20}, L""},
+    {CAddressbookDlg::IDC_ADDR_TITLE, DLGK_STATIC, SS_LEFT, 0, {0, 0, 0, 0}, L"", 0, nullptr, TRUE},
 };
-const DLGTEMPLATEEX kAddrDlg = {CAddressbookDlg::IDD, WS_CHILD | DS_CONTROL, 0, {0, 0, 564, 411}, L"", L"Arial", 9,
-                                FALSE, kAddrItems, std::size(kAddrItems)};
+const DLGTEMPLATEEX kAddrDlg = {CAddressbookDlg::IDD, WS_CHILD | DS_CONTROL, 0, {0, 0, 564, 411},
+                                L"", L"Arial", 9, FALSE, kAddrItems, std::size(kAddrItems)};
 UI_REGISTER_DIALOG(kAddrDlg);
+
+void PageLog(WORD level, LPCTSTR text, int line)
+{
+    WriteLog(LOG_MOD_CONTACTS, level, CString(text), __FILE__, line);
+}
 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CAddressbookDlg, CModulePage)
-    ON_MESSAGE(WM_FETCHNUMBER, OnFetchNumber)
+    ON_MESSAGE(WM_ADRDETAILSHOW, OnDetailShow)
+    ON_MESSAGE(WM_ADRLISTSHOW, OnListShow)
     ON_MESSAGE(WM_ADDR_IMPORT_CSV, OnImportCsv)
     ON_MESSAGE(WM_ADDR_EXPORT_CSV, OnExportCsv)
+    ON_MESSAGE(WM_ADDR_SIM_TO_PC, OnSimToPc)
+    ON_MESSAGE(WM_ADDR_PC_TO_SIM, OnPcToSim)
     ON_MESSAGE(WM_ADDR_MANAGE, OnAddrManage)
+    ON_MESSAGE(WM_FETCHNUMBER, OnFetchNumber)
+    ON_WM_PAINT()
+    ON_MESSAGE(WM_ADDR_ADD_RECORD, OnAddRecord)
+    ON_MESSAGE(WM_ADDR_FIND_RECORD, OnFindRecord)
+    ON_MESSAGE(WM_TRANSFER_DONE, OnTransferDone)
+    ON_WM_CREATE()
+    ON_WM_SHOWWINDOW()
+    ON_MESSAGE(WM_MODULE_ACTIVATE, OnPageActivate)
     ON_MESSAGE(WM_ADDR_POPUP_SHOW, OnPopupShow)
+    ON_MESSAGE(WM_LIST_COUNT_CHANGED, OnListCountChanged)
 END_MESSAGE_MAP()
 
 CAddressbookDlg::CAddressbookDlg(CWnd* pMainWnd) : CModulePage(IDD, pMainWnd, kPageBack, IDC_ADDR_TITLE) {}
 
-CAddressbookDlg::~CAddressbookDlg() = default;
-
-LPCTSTR CAddressbookDlg::GetCloseRefusal() const
+CAddressbookDlg::~CAddressbookDlg()
 {
-    if (m_bTransfer)
-        return QVIDS_ADRBK_ERROR_TRANING;
-    if (m_bBusy)
-        return QVIDS_ADDR_SYS_BUSY;
-    return nullptr;
+    m_bmpHead.Release();
 }
 
-LPCTSTR CAddressbookDlg::GetUnsavedQuestion() const
+int CAddressbookDlg::OnCreate(LPCREATESTRUCT cs)
 {
-    return m_bUnsaved ? QVIDS_ADDRESS_ASK_SAVE : nullptr;
+    if (CModulePage::OnCreate(cs) == -1)
+        return -1;
+    if (!m_dlgList.Create(CAddressListDlg::IDD, this) || !m_dlgDetail.Create(CAddressDetailDlg::IDD, this))
+        return -1;
+    if (!m_brushBk.CreateSolidBrush(kPageBack))
+        return -1;
+    if (!CResMgr::Instance()->GetBitmap(QVIDB_ADDRBOOK_HEAD, m_bmpHead))
+        return -1;
+    BITMAP bm{};
+    m_bmpHead.GetBitmap(&bm);
+    m_nHeadWidth = bm.bmWidth;
+    m_nHeadHeight = bm.bmHeight;
+    return 0;
 }
 
-void CAddressbookDlg::DropUnsaved()
+BOOL CAddressbookDlg::OnInitDialog()
 {
-    m_bUnsaved = FALSE;
+    CModulePage::OnInitDialog();
+    CResMgr::Instance()->SetDlgTexts(this, IDD);
+    m_dlgDetail.SetWindowPos(nullptr, 0, 0, 564, 411, SWP_NOZORDER | SWP_NOACTIVATE);
+    m_dlgList.SetWindowPos(nullptr, 2, m_nHeadHeight, 562, 411 - m_nHeadHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    m_dlgList.SetMainWnd(m_pMainWnd);
+    m_dlgDetail.ShowWindow(SW_HIDE);
+    m_dlgList.ShowWindow(SW_SHOW);
+    return TRUE;
+}
+
+CString CAddressbookDlg::GetCounterText() const
+{
+    CString text;
+    text.Format(L"%d/1000", const_cast<CAddressListDlg&>(m_dlgList).GetList().GetItemCount());
+    return text;
+}
+
+void CAddressbookDlg::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    dc.FillRect(&client, &m_brushBk);
+    CDC mem;
+    mem.CreateCompatibleDC(&dc);
+    CBitmap* old = mem.SelectObject(&m_bmpHead);
+    dc.BitBlt(2, 0, m_nHeadWidth, m_nHeadHeight, &mem, 0, 0, SRCCOPY);
+    mem.SelectObject(old);
+    dc.SetBkMode(TRANSPARENT);
+    CRect counter(0, 0, m_nHeadWidth - 20, m_nHeadHeight);
+    dc.DrawText(GetCounterText(), &counter, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+}
+
+LRESULT CAddressbookDlg::OnListCountChanged(WPARAM, LPARAM)
+{
+    CRect head(0, 0, m_nHeadWidth, m_nHeadHeight);
+    InvalidateRect(&head, TRUE);
+    return 0;
+}
+
+void CAddressbookDlg::ShowPane(BOOL list)
+{
+    if (list) {
+        m_dlgDetail.ShowWindow(SW_HIDE);
+        m_dlgList.ShowWindow(SW_SHOW);
+    } else {
+        m_dlgList.ShowWindow(SW_HIDE);
+        m_dlgDetail.ShowWindow(SW_SHOW);
+    }
+    m_bListShown = list;
+    FocusPane();
+}
+
+void CAddressbookDlg::FocusPane()
+{
+    // The focus goes to a control of the shown pane; the pane dialogs pass theirs on to it.
+    if (!IsWindowVisible())
+        return;
+    if (m_bListShown)
+        m_dlgList.GetList().SetFocus();
+    else
+        m_dlgDetail.Field(CAddressDetailDlg::IDC_DETAIL_NAME).SetFocus();
+}
+
+LRESULT CAddressbookDlg::OnDetailShow(WPARAM wParam, LPARAM)
+{
+    auto* rec = reinterpret_cast<CAddressRecord*>(wParam);
+    if (rec != nullptr) {
+        m_dlgDetail.SetNewMode(FALSE);
+        m_dlgDetail.SetRecord(rec);
+    } else {
+        m_dlgDetail.SetNewRecord(nullptr);
+    }
+    ShowPane(FALSE);
+    return 1;
 }
 
 LRESULT CAddressbookDlg::OnFetchNumber(WPARAM wParam, LPARAM)
 {
-    // The page owns the heap number; the detail pane that opens it comes with the module.
-    delete reinterpret_cast<CString*>(wParam);
+    // The number stays the sender's.
+    m_dlgDetail.SetNewRecord(reinterpret_cast<LPCTSTR>(wParam));
+    ShowPane(FALSE);
+    m_dlgDetail.Field(CAddressDetailDlg::IDC_DETAIL_NAME).SetFocus();
     return 0;
 }
 
+LRESULT CAddressbookDlg::OnListShow(WPARAM, LPARAM)
+{
+    if (m_dlgDetail.IsCommitted()) {
+        CAddressRecord record;
+        if (m_dlgDetail.GetRecord(&record)) {
+            if (m_dlgDetail.IsNewRecord())
+                m_dlgList.AddItem(&record);
+            else
+                m_dlgList.UpdateItem(&record);
+            m_dlgList.GetList().ReSort();
+        }
+    }
+    ShowPane(TRUE);
+    return 0;
+}
+
+BOOL CAddressbookDlg::IsTransferIdle()
+{
+    if (m_pProgressDlg == nullptr)
+        return TRUE;
+    m_pProgressDlg->SetForegroundWindow();
+    ResMessageBox(m_pProgressDlg->GetSafeHwnd(), QVIDS_ADDR_PROC_BUSY, QVIDS_CAPTION_PROMPT, kPromptBox);
+    return FALSE;
+}
+
+BOOL CAddressbookDlg::HaveContacts()
+{
+    int count = -1;
+    try {
+        CDBLockGuard guard(g_DBAPI);
+        count = g_DBAPI.GetAddressCount();
+    } catch (const CDaoException&) {
+        count = -1;
+    }
+    if (count < 0) {
+        ResMessageBox(m_hWnd, QVIDS_ERRO_DB, QVIDS_CAPTION_ERROR, kErrorBox);
+        return FALSE;
+    }
+    if (count == 0) {
+        ResMessageBox(m_hWnd, QVIDS_ADRBK_NOITEM, QVIDS_CAPTION_PROMPT, kPromptBox);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The transfers' own windows and workers come with the SIM and CSV transfers; until then the
+// commands arrive here, are counted and run the checks that need nothing of them.
 LRESULT CAddressbookDlg::OnImportCsv(WPARAM, LPARAM)
 {
     ++m_nImport;
+    IsTransferIdle();
     return 0;
 }
 
 LRESULT CAddressbookDlg::OnExportCsv(WPARAM, LPARAM)
 {
     ++m_nExport;
+    IsTransferIdle();
+    return 0;
+}
+
+LRESULT CAddressbookDlg::OnSimToPc(WPARAM, LPARAM)
+{
+    IsTransferIdle();
+    return 0;
+}
+
+LRESULT CAddressbookDlg::OnPcToSim(WPARAM, LPARAM)
+{
+    if (!IsTransferIdle())
+        return 0;
+    if (!m_bListShown) {
+        ResMessageBox(m_hWnd, QVIDS_SAVE_RECORD_FIRST, QVIDS_CAPTION_PROMPT, kPromptBox);
+        return 0;
+    }
+    if (!HaveContacts())
+        return 0;
+    if (m_dlgList.GetList().GetSelectedCount() == 0)
+        ResMessageBox(m_hWnd, QVIDS_ADDR_TOSIM_NOSEL, QVIDS_CAPTION_PROMPT, kPromptBox);
     return 0;
 }
 
@@ -76,8 +249,114 @@ LRESULT CAddressbookDlg::OnAddrManage(WPARAM, LPARAM)
     return 0;
 }
 
-LRESULT CAddressbookDlg::OnPopupShow(WPARAM wParam, LPARAM)
+LRESULT CAddressbookDlg::OnAddRecord(WPARAM wParam, LPARAM lParam)
+{
+    auto* record = reinterpret_cast<CAddressRecord*>(wParam);
+    auto* reply = reinterpret_cast<CString*>(lParam);
+    if (record == nullptr || reply == nullptr)
+        return 0;
+    LRESULT result = 0;
+    try {
+        CDBLockGuard guard(g_DBAPI);
+        const long id = g_DBAPI.AllocAddressID();
+        if (id == 0) {
+            *reply = L"QVIDS_ADRBK_DB_FULL";
+            return 2;
+        }
+        WORD err = 0;
+        if (id != DB_INVALID_ID && record->SetID(static_cast<int>(id)) && g_DBAPI.InsertAddress(*record, &err)) {
+            result = 1;
+        } else if (id != DB_INVALID_ID) {
+            // The id goes back: a failed insert must not shrink the pool for the rest of the run.
+            WORD freeErr = 0;
+            g_DBAPI.FreeAddressID(id, &freeErr);
+        }
+    } catch (const CDaoException&) {
+        PageLog(LOG_ERROR, L"contact of a transfer not stored: engine error", __LINE__);
+        result = 0;
+    }
+    if (result != 1) {
+        *reply = L"QVIDS_ADRBK_ERROR_DB";
+        return 0;
+    }
+    m_dlgList.AddItem(record);
+    return 1;
+}
+
+LRESULT CAddressbookDlg::OnFindRecord(WPARAM wParam, LPARAM lParam)
+{
+    auto* record = reinterpret_cast<CAddressRecord*>(wParam);
+    auto* cursor = reinterpret_cast<SAddrFindCursor*>(lParam);
+    if (record == nullptr || cursor == nullptr)
+        return 0;
+    WORD err = 0;
+    BOOL found = FALSE;
+    try {
+        CDBLockGuard guard(g_DBAPI);
+        found = g_DBAPI.GetNextAddress(cursor->m_nLastPID, record, &err);
+    } catch (const CDaoException&) {
+        err = DB_ERR_FAIL;
+    }
+    if (found) {
+        cursor->m_nLastPID = record->GetID();
+        return 1;
+    }
+    if (err == DB_ERR_NOTFOUND)
+        return 2;
+    CResMgr::Instance()->GetString(cursor->m_strError, QVIDS_ADRBK_ERROR_DB);
+    return 0;
+}
+
+LRESULT CAddressbookDlg::OnTransferDone(WPARAM, LPARAM)
+{
+    if (m_pProgressDlg != nullptr) {
+        if (!m_pProgressDlg->DestroyWindow())
+            PageLog(LOG_WARN, L"progress window not destroyed", __LINE__);
+        delete m_pProgressDlg;
+        m_pProgressDlg = nullptr;
+    }
+    return 1;
+}
+
+LPCTSTR CAddressbookDlg::GetCloseRefusal() const
+{
+    if (m_pProgressDlg != nullptr)
+        return QVIDS_ADRBK_ERROR_TRANING;
+    if (m_bBusy || IsInMessagePump())
+        return QVIDS_ADDR_SYS_BUSY;
+    return nullptr;
+}
+
+LPCTSTR CAddressbookDlg::GetUnsavedQuestion() const
+{
+    return !m_dlgDetail.IsUnchanged() && !m_dlgDetail.IsEmpty() ? QVIDS_ADDRESS_ASK_SAVE : nullptr;
+}
+
+BOOL CAddressbookDlg::KeepUnsaved()
+{
+    return m_dlgDetail.SaveRecord();
+}
+
+void CAddressbookDlg::DropUnsaved() {}
+
+void CAddressbookDlg::OnShowWindow(BOOL bShow, UINT nStatus)
+{
+    CModulePage::OnShowWindow(bShow, nStatus);
+    if (bShow)
+        FocusPane();
+    m_dlgList.ShowSearchPanel(bShow);
+}
+
+LRESULT CAddressbookDlg::OnPageActivate(WPARAM wParam, LPARAM lParam)
+{
+    CModulePage::OnModuleActivate(wParam, lParam);
+    FocusPane();
+    return 0;
+}
+
+LRESULT CAddressbookDlg::OnPopupShow(WPARAM wParam, LPARAM lParam)
 {
     m_nPopupShow = static_cast<int>(wParam);
-    return 0;
+    m_dlgList.SendMessage(WM_ADDR_POPUP_SHOW, wParam, lParam);
+    return 1;
 }

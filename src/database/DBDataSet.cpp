@@ -2,9 +2,12 @@
 
 #include "database/DBDefine.h"
 
+#include <utility>
+
 CString& CDBDataSet::GetString(CString& strOut, LPCTSTR lpszField) {
     COleVariant v = m_pRS->GetFieldValue(lpszField);
-    strOut = v.IsNull() ? CString() : v.ToString();
+    if (v.vt == VT_BSTR) strOut = std::move(v.strVal);   // the text as read, not a copy
+    else strOut = v.IsNull() ? CString() : v.ToString();
     if (strOut == DB_EMPTY_TEXT) strOut.Empty();
     return strOut;
 }

@@ -161,3 +161,9 @@ static_assert(WM_PROGRESS_ERROR < WM_NOTIFIER_CLICK, "the progress block ends be
 // One number, two meanings by receiver: a progress window sets its bar to
 // wParam, the SMS storage manager moves its bar on by wParam.
 #define WM_SMS_MANAGE_PROGRESS_STEP    WM_PROGRESS_POS
+
+// Contacts messages numbered from a block of their own.
+// The search panel was closed by the user (its window is gone); posted to the list pane.
+#define WM_ADDR_SEARCH_CLOSED          (WM_USER + 1140)
+static_assert(WM_ADDR_SEARCH_CLOSED > WM_PROGRESS_ERROR && WM_ADDR_SEARCH_CLOSED < WM_NOTIFIER_CLICK,
+              "the contacts block lies between the progress block and the notifier's numbers");

@@ -43,6 +43,9 @@ protected:
             QVMsg::Free(packet);
             return result;
         }
+        // Packets still queued when the window goes are freed: a destroyed window never gets them.
+        if (msg == WM_DESTROY)
+            QVMsg::FreePending(m_hWnd);
         return CDialog::DefWindowProc(msg, wParam, lParam);
     }
 };

@@ -342,7 +342,14 @@ TEST_F(ModulePageTest, TheCallPageRefusesToCloseDuringACallAndTakesTheFocus)
     uit::Pump();
     EXPECT_TRUE(uit::SaveWindowPng(call.GetSafeHwnd(), PngPath("call_page_frame").c_str()));
     EXPECT_TRUE(call.EnableClose());
-    call.SetCallActive(TRUE);
+    // A call comes in: the page rings.
+    SCallEventIncomType in{};
+    in.hCall = 7;
+    std::memcpy(in.szCallNumber, "5550100", 8);
+    call.SendMessage(WM_QVMSG, 0,
+                     reinterpret_cast<LPARAM>(QVMsg::Create(RZ_CALL_EVENT_INCOM, reinterpret_cast<const BYTE*>(&in),
+                                                            sizeof in)));
+    ASSERT_TRUE(call.IsCallActive());
     uit::ExpectMessageBox(IDOK, Text(QVIDS_CALL_TALKING_NO_CLOSE));
     EXPECT_FALSE(call.EnableClose());
     EXPECT_EQ(uit::PendingMessageBoxes(), 0);

@@ -162,6 +162,9 @@ TEST_F(HostApiCalls, AWaitingCallerIsTakenWithAFlash) {
     EXPECT_EQ(V(info.Direction), 0);
     EXPECT_FALSE(lib.x.CMSendFlashKey(h, "12ab", &err));
     EXPECT_EQ(err, uint32_t(RZ_ERR_INVALID_NUMBER));
+    // Ending the call ends the party that joined it too.
+    ASSERT_TRUE(lib.x.CMEndCall(h, &err));
+    EXPECT_EQ(lib.Command("call list"), "OK");
 }
 
 TEST_F(HostApiCalls, EmergencyNumbersAndVolume) {

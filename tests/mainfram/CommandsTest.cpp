@@ -5,6 +5,7 @@
 //
 // The data service, the modal dialogs, the PIN flows, the quit dialog and the device's power calls
 // are replaced by recorders, so that each test scripts their answers.
+#include "CallPageDrive.h"
 #include "nKDM.h"
 
 #include "ResMgr/ResMgr.h"
@@ -743,11 +744,11 @@ TEST_F(CommandsTest, EverySessionEndAsksAgain)
     EXPECT_FALSE(w->IsTornDown());   // the system ends the program; no close sequence
 
     // A refusing page answers FALSE without a question of the main window.
-    w->GetCallDlg().SetCallActive(TRUE);
+    RingCallPage(w->GetCallDlg());
     uit::ExpectMessageBox(IDOK, ResText(QVIDS_CALL_TALKING_NO_CLOSE));
     EXPECT_FALSE(w->SendMessage(WM_QUERYENDSESSION, 0, 0));
     EXPECT_EQ(uit::PendingMessageBoxes(), 0);
-    w->GetCallDlg().SetCallActive(FALSE);
+    EndCallPage(w->GetCallDlg());
 }
 
 // ---- power ----

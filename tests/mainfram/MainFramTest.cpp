@@ -2,6 +2,7 @@
 // check, the hand-over to a running program, a missing or failing device library, the relay
 // of every device state to the pages and the status windows, page switching, the tray icon,
 // the splash, and pictures of both views.
+#include "CallPageDrive.h"
 #include "nKDM.h"
 
 #include "ResMgr/ResMgr.h"
@@ -849,7 +850,7 @@ TEST_F(MainFramTest, ARefusingPageKeepsTheProgramOpenAndIsShown)
 {
     CMainFramDlg* w = Start("refuse");
     ASSERT_NE(w, nullptr);
-    w->GetCallDlg().SetCallActive(TRUE);
+    RingCallPage(w->GetCallDlg());
     uit::ExpectMessageBox(IDOK, ResText(QVIDS_CALL_TALKING_NO_CLOSE));
     w->SendMessage(WM_CLOSE);
     EXPECT_EQ(uit::PendingMessageBoxes(), 0);
@@ -858,7 +859,7 @@ TEST_F(MainFramTest, ARefusingPageKeepsTheProgramOpenAndIsShown)
     EXPECT_EQ(w->GetCurModuleId(), static_cast<int>(MODULE_CALL));
 
     // The exit question answered No keeps it open too.
-    w->GetCallDlg().SetCallActive(FALSE);
+    EndCallPage(w->GetCallDlg());
     uit::ExpectMessageBox(IDNO, ResText(QVIDS_PROMPT_EXIT));
     w->SendMessage(WM_CLOSE);
     EXPECT_EQ(uit::PendingMessageBoxes(), 0);

@@ -90,9 +90,11 @@ bool Cursor::LoadRow(size_t slot, int step) {
     const int64_t rowid = m_keys[slot];
     m_cacheRow = kGone;
     const uint64_t gen = m_conn->Generation();
-    if (m_aheadGen != gen) m_ahead.clear();
-    // A walk that goes on reads further ahead each time; a jump reads one row.
-    const bool walking = step != 0 && m_lastLoad != SIZE_MAX &&
+    // A walk that goes on with the file unchanged reads further ahead each
+    // time; a jump, or a step after a write, reads one row.
+    const bool unchanged = m_aheadGen == gen;
+    if (!unchanged) m_ahead.clear();
+    const bool walking = unchanged && step != 0 && m_lastLoad != SIZE_MAX &&
                          (step > 0 ? slot > m_lastLoad && slot - m_lastLoad <= 2
                                    : slot < m_lastLoad && m_lastLoad - slot <= 2);
     m_batch = walking ? std::min(kMaxBatch, m_batch * 2) : 1;
@@ -339,16 +341,18 @@ bool Cursor::FindRow(Find how, const std::wstring& criterion) {
 }
 
 int Cursor::FieldIndex(const wchar_t* field) const {
-    const size_t n = field ? std::char_traits<wchar_t>::length(field) : 0;
-    // Readers mostly take the fields in table order: try the one after the last first.
-    const size_t count = m_fields.size();
-    for (size_t k = 0; k < count; ++k) {
-        const size_t i = (m_lastField + 1 + k) % count;
+    if (!field) field = L"";
+    // Readers name fields by the same texts over and over: remember where each
+    // text pointed last, and take it when the text is still that field's name.
+    NameSlot& slot = m_names[(reinterpret_cast<uintptr_t>(field) >> 3) % m_names.size()];
+    if (slot.text == field && m_fields[slot.index].name == field) return slot.index;
+    const size_t n = std::char_traits<wchar_t>::length(field);
+    for (size_t i = 0; i < m_fields.size(); ++i)
         if (EqualNoCase(m_fields[i].name.data(), m_fields[i].name.size(), field, n)) {
-            m_lastField = i;
+            slot.text = field;
+            slot.index = static_cast<int>(i);
             return static_cast<int>(i);
         }
-    }
     Raise(kErrItemNotFound, L"Item not found in this collection: the field '" + std::wstring(field, n) + L"'.");
 }
 

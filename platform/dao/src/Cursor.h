@@ -14,6 +14,7 @@
 #include "Engine.h"
 #include "Expr.h"
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -98,7 +99,11 @@ private:
     uint64_t m_aheadGen = 0;
     size_t m_lastLoad = SIZE_MAX;      // slot read last, and how many rows the next batch reads
     size_t m_batch = 1;
-    mutable size_t m_lastField = 0;
+    struct NameSlot {
+        const wchar_t* text = nullptr;
+        int index = 0;
+    };
+    mutable std::array<NameSlot, 32> m_names;
     std::vector<std::vector<Value>> m_rows;
     State m_state = State::AfterLast;
     size_t m_idx = 0;

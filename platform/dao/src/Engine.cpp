@@ -321,7 +321,9 @@ void Connection::Fail(int rc, const std::wstring& context) {
 sqlite3* Connection::OpenHandle(const std::wstring& path, int flags) {
     sqlite3* db = nullptr;
     std::string u = ToUtf8(path);
-    int rc = sqlite3_open_v2(u.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
+    // Every use of a connection holds its own mutex (Connection::Mutex), so the
+    // engine need not lock again on each call.
+    int rc = sqlite3_open_v2(u.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) {
         int err = errno;
         std::wstring msg = db ? Narrow2Wide(sqlite3_errmsg(db)) : Narrow2Wide(sqlite3_errstr(rc));
@@ -626,7 +628,8 @@ void Connection::CreateIndex(const std::wstring& table, const std::wstring& name
 
 void Connection::BeginTrans() {
     CheckOpen();
-    Exec("SAVEPOINT dao_t" + std::to_string(m_depth) + ";");
+    // Prepared once per depth: a transaction per change costs no parsing.
+    Prepare("SAVEPOINT dao_t" + std::to_string(m_depth)).Step();
     ++m_depth;
 }
 
@@ -635,7 +638,7 @@ void Connection::CommitTrans() {
     if (m_depth == 0) Raise(kErrNoTransaction, L"Commit without a transaction.");
     --m_depth;
     try {
-        Exec("RELEASE dao_t" + std::to_string(m_depth) + ";");
+        Prepare("RELEASE dao_t" + std::to_string(m_depth)).Step();
     } catch (...) {
         // A failed outermost commit leaves nothing half done: the engine may
         // have rolled back already; otherwise roll back here.

@@ -380,6 +380,9 @@ HWND SetFocus(HWND h) {
     if (h && g_focus == h) {
         ::SendMessage(h, WM_SETFOCUS, (WPARAM)old, 0);
         runOnGui([h] {
+            // A window that passed the focus on in WM_SETFOCUS (a dialog to its first
+            // control) keeps no Qt focus, or Qt's focus-in would take it back for ever.
+            if (g_focus != h) return;
             auto w = wnd(h);
             if (!w || !w->host) return;
             QWidget* fw = w->host->focusProxy() ? w->host->focusProxy() : w->host.data();

@@ -140,11 +140,19 @@ struct ThreadQueue {
     THREADWAKEHOOK hook = nullptr;
     void* hookCtx = nullptr;
 
+    // Counts arrivals (changed under mx, read without it by an owner that
+    // looks a little while before it sleeps).
+    std::atomic<uint32_t> arrivals{0};
+
     // Call with mx held. Wakes the waiter only when there is one.
     void Signal() {
         wake = true;
+        Arrived();
         Notify();
     }
+    // With mx held (so no other writer): one more arrival.
+    void Arrived() { arrivals.store(arrivals.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+
     void Notify() {
         if (!TakeWaiter()) return;
         cv.notify_all();

@@ -190,6 +190,7 @@ bool PostToQueue(const std::shared_ptr<ThreadQueue>& q, const MSG& m, WNDPROC pr
         q->posted.push_back(PostedMsg{m, proc, object, gen});
         q->arrived |= QS_POSTMESSAGE;
         q->wake = true;
+        q->Arrived();
         waiter = q->TakeWaiter();
     }
     // Outside the lock, so the woken owner does not block on it at once; and
@@ -492,6 +493,14 @@ static void Rearm(TimerEntry& t, Clock::time_point now) {
 
 namespace {
 
+constexpr int kSpinBeforeSleep = 200;
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 bool InRange(UINT msg, UINT lo, UINT hi) { return (lo == 0 && hi == 0) || (msg >= lo && msg <= hi); }
 
 bool MatchesWindow(HWND filter, HWND h) {
@@ -557,6 +566,13 @@ bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, bool remove, bool wait) {
             }
         }
         if (!wait) return false;
+        // In a stream of posts the next one is often a moment away: look for
+        // it briefly before sleeping, so the poster need not wake this thread.
+        const uint32_t seen = q->arrivals.load(std::memory_order_relaxed);
+        lk.unlock();
+        for (int i = 0; i < kSpinBeforeSleep && q->arrivals.load(std::memory_order_acquire) == seen; ++i) CpuRelax();
+        lk.lock();
+        if (q->arrivals.load(std::memory_order_relaxed) != seen) continue;
         q->wake = false;
         q->Wait(lk, q->NextDueLocked(), [&] { return q->wake; });
     }

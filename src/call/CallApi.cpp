@@ -1,0 +1,42 @@
+#include "call/CallApi.h"
+
+#include "common/DeviceCall.h"
+#include "util/WriteLog.h"
+
+#include <cstring>
+
+BOOL CCallApi::QueryCallInfo(uint32_t hCall, SCallInfoType* pInfo)
+{
+    if (hCall == 0 || pInfo == nullptr)
+        return FALSE;
+    std::memset(pInfo, 0, sizeof *pInfo);
+    uint32_t err = 0;
+    if (!DEVICE_CALL(LOG_MOD_CALL, CMGetCallInfoEx, err, hCall, pInfo)) {
+        WriteLog(LOG_MOD_CALL, LOG_ERROR, CString(L"CMGetCallInfoEx failed"), __FILE__, __LINE__,
+                 static_cast<long>(hCall), static_cast<long>(err));
+        return FALSE;
+    }
+    CString log;
+    log.Format(L"call %u: status %u type %u number %s duration %u direction %u", hCall, pInfo->Status,
+               pInfo->Type, static_cast<LPCTSTR>(DeviceText(pInfo->Num, sizeof pInfo->Num)), pInfo->Duration,
+               static_cast<unsigned>(pInfo->Direction));
+    WriteLog(LOG_MOD_CALL, LOG_TRACE, log, __FILE__, __LINE__);
+    return TRUE;
+}
+
+CString CCallApi::DeviceText(const char* text, std::size_t size)
+{
+    if (text == nullptr || size == 0)
+        return CString();
+    std::size_t n = 0;
+    while (n < size && text[n] != '\0')
+        ++n;
+    if (n == 0)
+        return CString();
+    return CString(text, static_cast<int>(n));
+}
+
+std::string CCallApi::ToDeviceText(const CString& text)
+{
+    return text.Ansi();
+}

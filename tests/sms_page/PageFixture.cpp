@@ -1,0 +1,255 @@
+#include "PageFixture.h"
+
+#include "ResMgr/ResMgr.h"
+#include "common/SysInfo.h"
+#include "database/DBAPI.h"
+#include "database/DBLockGuard.h"
+#include "framework/Messages.h"
+#include "netapi/ApiFacade.h"
+#include "netapi/ApiLoader.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "ProgramFolder.h"
+#include "VirtualModem.h"
+
+namespace smspage {
+
+std::filesystem::path PageTest::s_dir;
+
+namespace {
+
+CApiLoader* g_loader = nullptr;
+nkdm_test::VirtualModem g_modem;
+std::unique_ptr<nkdm_test::ProgramFolder> g_folder;
+bool g_ready = false;
+
+void GatedSleep(DWORD)
+{
+    ReadGate().Pass();
+}
+
+}  // namespace
+
+Gate& ReadGate()
+{
+    static Gate gate;
+    return gate;
+}
+
+BOOL Recorder::Make(int x, int y, int w, int h)
+{
+    LPCTSTR cls = AfxRegisterWndClass(0, ::LoadCursor(nullptr, IDC_ARROW),
+                                      reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_WINDOW + 1)));
+    return CreateEx(0, cls, _T("main"), WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr, nullptr);
+}
+
+LRESULT Recorder::WindowProc(UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg >= WM_USER) {
+        MSG m{};
+        m.hwnd = m_hWnd;
+        m.message = msg;
+        m.wParam = wp;
+        m.lParam = lp;
+        got.push_back(m);
+    }
+    return CWnd::WindowProc(msg, wp, lp);
+}
+
+int Recorder::Count(UINT message) const
+{
+    return static_cast<int>(Of(message).size());
+}
+
+std::vector<MSG> Recorder::Of(UINT message) const
+{
+    std::vector<MSG> out;
+    for (const MSG& m : got)
+        if (m.message == message)
+            out.push_back(m);
+    return out;
+}
+
+void Gate::Close()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_open = false;
+}
+
+void Gate::Open()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+    }
+    m_cv.notify_all();
+}
+
+void Gate::Pass()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    // Bounded: a test that forgets the gate still ends.
+    m_cv.wait_for(lock, std::chrono::seconds(20), [this] { return m_open; });
+}
+
+void PageTest::SetUpTestSuite()
+{
+    ui::testing::Install();
+    ui::testing::SetFailureHandler([](const std::string& text) { ADD_FAILURE() << "unexpected box: " << text; });
+    g_folder = std::make_unique<nkdm_test::ProgramFolder>("smspage");
+    s_dir = g_folder->Path();
+    g_folder->LayOut(nkdm_test::TakeAllButModemFiles);
+    CSysInfo::SetAppDir(CString::FromUtf8(s_dir.string() + "/"));
+    const bool resOk = CResMgr::Instance()->Init() == CResMgr::kInitOk;
+    g_loader = new CApiLoader;
+    const bool loaded = g_loader->LoadDll() != FALSE;
+    g_ready = resOk && loaded && g_modem.Bind(g_loader->GetModule());
+    CApiFacade::SetSleepFunction(&GatedSleep);
+}
+
+void PageTest::TearDownTestSuite()
+{
+    CApiFacade::SetSleepFunction(nullptr);
+    if (g_loader != nullptr)
+        g_loader->FreeDll();
+    delete g_loader;
+    g_loader = nullptr;
+    g_folder.reset();
+}
+
+void PageTest::SetUp()
+{
+    ASSERT_TRUE(g_ready) << "the program folder's texts and the device library must load";
+    ReadGate().Open();
+    m_sound = std::make_shared<snd::RecordingBackend>();
+    snd::SetBackend(m_sound);
+    const std::filesystem::path db = s_dir / "nKDM-page.mdb";
+    std::error_code ec;
+    std::filesystem::remove(db, ec);
+    g_DBAPI.m_strPath = CString::FromUtf8(db.string());
+    WORD err = 0;
+    ASSERT_TRUE(g_DBAPI.InitDB(&err)) << "error letter " << static_cast<char>(err);
+    ASSERT_TRUE(g_modem.UseFiles(s_dir, "[Device]\nControlSocket = 0\nPortPty = 0\nTimeScale = 0\n[Network]\n"
+                                        "SignalPeriodMs = 0\n[SIM]\nSmsCapacity = 30\n[Modem]\nSmsCapacity = 30\n"));
+    ASSERT_TRUE(m_main.Make(20, 20, 600, 440));
+    ui::testing::ClearMessageBoxes();
+}
+
+void PageTest::Open()
+{
+    m_page = std::make_unique<CSMSDlg>(&m_main);
+    ASSERT_TRUE(m_page->Create(CSMSDlg::IDD, &m_main));
+    m_page->GetNotifyThread().SetNotifyWnd(m_main.GetSafeHwnd());
+    m_page->ShowWindow(SW_SHOW);
+    m_page->RegisterCallBack();
+    ASSERT_TRUE(m_page->IsCallBackRegistered());
+    ASSERT_TRUE(g_loader->LoadApi());
+    // The card comes up in steps of the (stopped) virtual clock.
+    ASSERT_TRUE(g_modem.Advance(2000, 5000));
+    ui::testing::Pump(50);
+    m_main.Clear();
+    m_sound = std::make_shared<snd::RecordingBackend>();
+    snd::SetBackend(m_sound);
+}
+
+void PageTest::TearDown()
+{
+    ReadGate().Open();
+    if (m_page) {
+        Settle();
+        m_page->UnRegisterCallBack();
+        if (m_page->GetSafeHwnd() != nullptr)
+            m_page->DestroyWindow();
+        m_page.reset();
+    }
+    g_modem.Shutdown();
+    if (m_main.GetSafeHwnd() != nullptr)
+        m_main.DestroyWindow();
+    ui::testing::Pump();
+    EXPECT_EQ(ui::testing::PendingMessageBoxes(), 0) << "a box was announced but not shown";
+    g_DBAPI.CloseDB();
+    snd::SetBackend(nullptr);
+}
+
+std::string PageTest::Command(const std::string& line)
+{
+    return g_modem.Reply(line);
+}
+
+DWORD PageTest::Incoming(const std::string& args)
+{
+    const std::string reply = Command("sms in " + args);
+    EXPECT_EQ(reply.rfind("OK ", 0), 0u) << reply;
+    g_modem.WaitIdle();
+    return reply.size() > 3 ? static_cast<DWORD>(std::strtoul(reply.c_str() + 3, nullptr, 10)) : 0;
+}
+
+BOOL PageTest::OnDevice(DWORD index)
+{
+    SSmsMsgType msg{};
+    uint32_t err = 0;
+    return ApiSMSReadMsgEx != nullptr && ApiSMSReadMsgEx(index, &msg, &err) ? TRUE : FALSE;
+}
+
+bool PageTest::Settle(int timeoutMs)
+{
+    g_modem.WaitIdle();
+    ui::testing::Pump(20);
+    return ui::testing::PumpUntil([this] { return m_page->GetReaderCount() == 0; }, timeoutMs);
+}
+
+int PageTest::Inbox()
+{
+    CDBLockGuard guard(g_DBAPI);
+    return static_cast<int>(g_DBAPI.GetInboxCount());
+}
+
+void PageTest::Sql(const std::string& text)
+{
+    CDBLockGuard guard(g_DBAPI);
+    g_DBAPI.ExecuteSQL(CString::FromUtf8(text));
+}
+
+void PageTest::FillInbox(int count, char read, char lock)
+{
+    char sql[1024];
+    std::snprintf(sql, sizeof sql,
+                  "INSERT INTO DB_SMS (SMSID, num, content, number, codeType, time, box, read, del, name, priority, "
+                  "privacy, msgtype, lock) "
+                  "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < %d) "
+                  "SELECT %ld + i, 0, 'old ' || (%ld + i), '+49' || (%ld + i), 'U', "
+                  "datetime('2020-01-01 00:00:00', '+' || i || ' minutes'), 'R', '%c', 'N', char(1), 0, 0, 0, '%c' "
+                  "FROM n",
+                  count, m_nextId, m_nextId, m_nextId, read, lock);
+    Sql(sql);
+    m_nextId += count;
+    // Opened again, so the id pool takes the rows into account.
+    g_DBAPI.CloseDB();
+    WORD err = 0;
+    ASSERT_TRUE(g_DBAPI.InitDB(&err));
+}
+
+bool PageTest::PopupShown()
+{
+    return ui::testing::PumpUntil(
+        [this] { return ::IsWindowVisible(m_page->GetNotifyThread().m_wndNotifier.GetSafeHwnd()) != FALSE; }, 3000);
+}
+
+CString PageTest::Res(LPCTSTR id)
+{
+    CString out;
+    CResMgr::Instance()->GetString(out, id);
+    return out;
+}
+
+std::string PageTest::PngPath(const char* name)
+{
+    const std::filesystem::path dir = nkdm_test::BuildBin().parent_path() / "tests" / "sms-page-pictures";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return (dir / name).string();
+}
+
+}  // namespace smspage
