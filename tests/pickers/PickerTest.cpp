@@ -66,7 +66,8 @@ TEST_F(PickerTest, CallModeTakesALoneNumberWithoutTheChooser)
         EXPECT_EQ(Caption(d), Res(QVIDS_BOOK_DLG_CAPTION_CALL));
         EXPECT_EQ(Text(d, IDOK), Res(QVIDS_BUTTON_CALL));
         // Every contact is listed with its numbers; the first row starts selected.
-        EXPECT_EQ(ColumnTexts(d, kPickerList, 0).size(), 2u);
+        // Each contact read goes in at the top, so the last stored is the first row.
+        EXPECT_EQ(ColumnTexts(d, kPickerList, 0), (std::vector<CString>{L"Ben", L"Ann"}));
         EXPECT_EQ(SelectedRow(d, kPickerList), 0);
         const int ann = RowOf(d, kPickerList, L"Ann");
         ASSERT_GE(ann, 0);
@@ -251,6 +252,28 @@ TEST_F(PickerTest, SmsModeDoubleClickOnAContact)
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(dlg.GetNumbers(), CString(L"111"));
+}
+
+TEST_F(PickerTest, AHeaderClickSortsTheRows)
+{
+    Book({{L"Cid", L"3"}, {L"Ann", L"1"}, {L"Ben", L"2"}});
+    CAddressPopUpDlg dlg;
+    Script script;
+    script.On(kPickerList, [](HWND d) {
+        EXPECT_EQ(ColumnTexts(d, kPickerList, 0), (std::vector<CString>{L"Ben", L"Ann", L"Cid"}));
+        auto* list = static_cast<CListCtrl*>(CWnd::FromHandle(::GetDlgItem(d, kPickerList)));
+        CHeaderCtrl* header = list->GetHeaderCtrl();
+        ASSERT_NE(header, nullptr);
+        CRect r;
+        ASSERT_TRUE(header->GetItemRect(0, &r));
+        ui::testing::ClickAt(header->GetSafeHwnd(), r.CenterPoint());
+        ui::testing::Pump(20);
+        const std::vector<CString> names = ColumnTexts(d, kPickerList, 0);
+        EXPECT_TRUE(names == (std::vector<CString>{L"Ann", L"Ben", L"Cid"}) ||
+                    names == (std::vector<CString>{L"Cid", L"Ben", L"Ann"}));
+        Press(d, IDCANCEL);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
 }  // namespace
