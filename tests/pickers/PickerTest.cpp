@@ -6,6 +6,8 @@
 #include "addressbook/AddressPopUpDlg.h"
 #include "addressbook/AddressSelNumDlg.h"
 #include "addressbook/ContactSelDlg.h"
+#include "database/DBAPI.h"
+#include "database/DBLockGuard.h"
 
 namespace pickers {
 namespace {
@@ -72,6 +74,10 @@ TEST_F(PickerTest, CallModeTakesALoneNumberWithoutTheChooser)
         const int ann = RowOf(d, kPickerList, L"Ann");
         ASSERT_GE(ann, 0);
         EXPECT_EQ(ColumnTexts(d, kPickerList, CAddressPopUpDlg::COL_HOME)[ann], CString(L"555"));
+        // One contact at a time in call mode.
+        SelectRows(d, kPickerList, {0, 1});
+        auto* list = static_cast<CListCtrl*>(CWnd::FromHandle(::GetDlgItem(d, kPickerList)));
+        EXPECT_EQ(list->GetSelectedCount(), 1u);
         ClickRow(d, kPickerList, ann);
         EXPECT_EQ(SelectedRow(d, kPickerList), ann);
         Press(d, IDOK);
@@ -252,6 +258,30 @@ TEST_F(PickerTest, SmsModeDoubleClickOnAContact)
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(dlg.GetNumbers(), CString(L"111"));
+}
+
+// A contact that cannot be read ends the loading with the database error; the rows read
+// before it stay.
+TEST_F(PickerTest, AnUnreadableContactEndsTheLoadingWithTheDatabaseError)
+{
+    Book({{L"Ann", L"111"}, {L"Ben", L"222"}});
+    {
+        CDBLockGuard guard(g_DBAPI);
+        g_DBAPI.ExecuteSQL(L"UPDATE DB_Number SET PhoneNumber = 'not a number' WHERE PID = 2");
+    }
+    g_DBAPI.CloseDB();
+    WORD err = 0;
+    ASSERT_TRUE(g_DBAPI.InitDB(&err));
+    CAddressPopUpDlg dlg;
+    ui::testing::ExpectMessageBox(IDOK, Res(QVIDS_ADRBK_ERROR_DB));
+    Script script;
+    script.On(kPickerList, [](HWND d) {
+        EXPECT_EQ(ColumnTexts(d, kPickerList, 0), (std::vector<CString>{L"Ann"}));
+        Press(d, IDCANCEL);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    ASSERT_EQ(ui::testing::MessageBoxes().size(), 1u);
+    EXPECT_EQ(ui::testing::MessageBoxes()[0].caption, Res(QVIDS_CAPTION_ERROR));
 }
 
 TEST_F(PickerTest, AHeaderClickSortsTheRows)
