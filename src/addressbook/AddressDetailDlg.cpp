@@ -332,6 +332,25 @@ void CAddressDetailDlg::OnBtnCancel()
     OnCancel();
 }
 
+BOOL CAddressDetailDlg::PreTranslateMessage(MSG* pMsg)
+{
+    if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE) &&
+        (GetKeyState(VK_CONTROL) & 0x8000) == 0) {
+        const HWND focus = ::GetFocus();
+        if (focus != nullptr && ::IsChild(m_hWnd, focus) && focus != m_btnSave.GetSafeHwnd() &&
+            focus != m_btnCancel.GetSafeHwnd()) {
+            if (pMsg->wParam == VK_ESCAPE)
+                OnCancel();
+            else if (focus != m_editOther.GetSafeHwnd())
+                OnOK();
+            else
+                return CDialog::PreTranslateMessage(pMsg);   // a new line in the notes
+            return TRUE;
+        }
+    }
+    return CDialog::PreTranslateMessage(pMsg);
+}
+
 void CAddressDetailDlg::OnOK()
 {
     // Enter in the notes starts a new line there.

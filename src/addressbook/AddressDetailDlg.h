@@ -49,6 +49,8 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
+    // Enter and Esc in the form are the form's, not the main window's.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
     BOOL OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;

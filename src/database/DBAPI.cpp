@@ -46,11 +46,19 @@ struct RecordsetOwner {
 // ------------------------------------------------------------------ life
 
 CDBAPI::CDBAPI(LPCTSTR lpszFileName) : m_strFileName(lpszFileName) {
-    if (!m_strFileName.IsEmpty() && m_strFileName[0] == L'/')
-        m_strPath = m_strFileName;
-    else
-        m_strPath = CSysInfo::GetAppDir() + m_strFileName;
     DBLOG(LOG_TRACE, L"数据库成员函数初始化完毕");
+}
+
+// Resolved on first use, not in the constructor: the program's facade is built before main,
+// when the program folder may not be known yet.
+const CString& CDBAPI::GetPath() const {
+    if (m_strPath.IsEmpty()) {
+        if (!m_strFileName.IsEmpty() && m_strFileName[0] == L'/')
+            m_strPath = m_strFileName;
+        else
+            m_strPath = CSysInfo::GetAppDir() + m_strFileName;
+    }
+    return m_strPath;
 }
 
 // A facade that goes away with its cursors open gives them back (without a log record: the
@@ -126,7 +134,7 @@ BOOL CDBAPI::InitDB(WORD* pwErr) {
         }
         if (!GetDBVersion(&m_lVersionHigh, &m_lVersionLow)) {
             DBLOG(LOG_ERROR, L"获取数据库版本号失败！");
-            DBLOG(LOG_ERROR, m_strPath);
+            DBLOG(LOG_ERROR, GetPath());
             SetErr(pwErr, DB_ERR_OPEN);
             return FALSE;
         }
@@ -200,12 +208,12 @@ BOOL CDBAPI::GetDBVersion(long* plHigh, long* plLow) {
 
 // ------------------------------------------------------------------ primitives
 
-BOOL CDBAPI::IsDBFileExist() { return CSysInfo::IsFileExist(m_strPath); }
+BOOL CDBAPI::IsDBFileExist() { return CSysInfo::IsFileExist(GetPath()); }
 
 BOOL CDBAPI::CreateDB() {
     DBLOG(LOG_INFO, L"创建数据库文件函数被调用");
     // The file appears under its own name only once it is complete.
-    CString strBuild = m_strPath + L".new";
+    CString strBuild = GetPath() + L".new";
     if (CSysInfo::IsFileExist(strBuild)) DeleteFile(strBuild);
     try {
         CreateDBFile(strBuild);
@@ -224,8 +232,8 @@ BOOL CDBAPI::CreateDB() {
         DeleteFile(strBuild);
         throw;
     }
-    if (!MoveFile(strBuild, m_strPath)) {
-        DBLOG(LOG_ERROR, CString(L"cannot move the new database file into place: ") + m_strPath);
+    if (!MoveFile(strBuild, GetPath())) {
+        DBLOG(LOG_ERROR, CString(L"cannot move the new database file into place: ") + GetPath());
         DeleteFile(strBuild);
         return FALSE;
     }
@@ -304,7 +312,7 @@ void CDBAPI::FillIDTable(const SDBIDENTRY& entry) {
 
 BOOL CDBAPI::OpenDB() {
     DBLOG(LOG_INFO, L"打开数据库函数被调用");
-    if (!m_DB.IsOpen()) m_DB.Open(m_strPath, TRUE, FALSE, L"");
+    if (!m_DB.IsOpen()) m_DB.Open(GetPath(), TRUE, FALSE, L"");
     struct {
         CDaoRecordset** pp;
         LPCTSTR szTable;

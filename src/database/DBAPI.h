@@ -164,7 +164,7 @@ public:
 
     // ---- for the upgrade and the tests ----
     CDaoDatabase* GetDatabase() { return &m_DB; }
-    const CString& GetPath() const { return m_strPath; }
+    const CString& GetPath() const;
 
 protected:
     long AllocID(CDaoRecordset* pRS, int nPool, LPCTSTR lpszNoCursor);
@@ -193,7 +193,7 @@ protected:
 
 public:
     CString m_strFileName;
-    CString m_strPath;
+    mutable CString m_strPath;
     CCriticalSection m_csLock;
     CDaoDatabase m_DB;
     CDaoRecordset* m_pDSNumber = nullptr;

@@ -150,3 +150,32 @@ TEST_F(DetailTest, The1001stContactIsRefusedBeforeAnIdIsTaken)
 
 }  // namespace
 }  // namespace abtest
+
+namespace abtest {
+namespace {
+
+TEST_F(DetailTest, EnterSavesEscCancelsAndTheNotesKeepEnter)
+{
+    OpenNewForm();
+    uit::Type(FieldWnd(CAddressDetailDlg::IDC_DETAIL_NAME), L"Anna");
+    uit::Type(FieldWnd(CAddressDetailDlg::IDC_DETAIL_OTHER), L"line");
+    uit::PressKey(VK_RETURN);
+    uit::Pump();
+    EXPECT_FALSE(m_page->IsListShown());
+    EXPECT_EQ(ContactCount(), 0);
+    Form().Field(CAddressDetailDlg::IDC_DETAIL_MOBILE).SetFocus();
+    uit::PressKey(VK_RETURN);
+    uit::Pump();
+    EXPECT_TRUE(m_page->IsListShown());
+    EXPECT_EQ(ContactCount(), 1);
+
+    uit::Click(ListButton(CAddressListDlg::IDC_LIST_NEW));
+    uit::Type(FieldWnd(CAddressDetailDlg::IDC_DETAIL_NAME), L"Bert");
+    uit::PressKey(VK_ESCAPE);
+    uit::Pump();
+    EXPECT_TRUE(m_page->IsListShown());
+    EXPECT_EQ(ContactCount(), 1);
+}
+
+}  // namespace
+}  // namespace abtest

@@ -8,6 +8,7 @@
 #include "netapi/ApiLoader.h"
 
 #include <cstdio>
+#include <new>
 #include <fstream>
 
 namespace calltest {
@@ -93,6 +94,10 @@ void CallTest::SetUpTestSuite()
     CSysInfo::SetAppDir(CString::FromUtf8(s_dir.string() + "/"));
 
     const bool resOk = CResMgr::Instance()->Init() == CResMgr::kInitOk;
+    // The facade took its file's place when the binary started (beside the binary, where
+    // other test binaries open theirs exclusively): it starts again on this folder's file.
+    g_DBAPI.~CDBAPI();
+    new (&g_DBAPI) CDBAPI(CString::FromUtf8((s_dir / "nKDM.mdb").string()));
     WORD err = 0;
     const bool dbOk = g_DBAPI.InitDB(&err) != FALSE;
     g_loader = new CApiLoader;

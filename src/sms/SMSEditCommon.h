@@ -1,0 +1,42 @@
+// Helpers shared by the composer's two source files.
+#pragma once
+
+#include <win/win.h>
+
+#include "ResMgr/ResID.h"
+#include "ResMgr/ResMgr.h"
+#include "util/WriteLog.h"
+
+namespace smsedit {
+
+constexpr UINT kPromptType = MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND;
+
+inline CString Res(LPCTSTR id)
+{
+    CString s;
+    CResMgr::Instance()->GetString(s, id);
+    return s;
+}
+
+inline void Log(WORD level, LPCTSTR text, const char* file, int line, long n1 = 0, long n2 = 0)
+{
+    WriteLog(LOG_MOD_SMS, level, CString(text), file, line, n1, n2);
+}
+
+// A composed text under the prompt caption.
+inline int Prompt(HWND owner, const CString& text, UINT type = kPromptType)
+{
+    return ::MessageBox(owner, text, Res(QVIDS_CAPTION_PROMPT), type);
+}
+
+// The local time as the message records keep it.
+inline CString NowText()
+{
+    SYSTEMTIME st{};
+    ::GetLocalTime(&st);
+    CString time;
+    time.Format(L"%04d-%02d-%02d %02d:%02d:%02d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond);
+    return time;
+}
+
+}  // namespace smsedit
