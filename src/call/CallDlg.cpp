@@ -1,6 +1,7 @@
 #include "call/CallDlg.h"
 
 #include "ResMgr/ResMessageBox.h"
+#include "addressbook/AddressPopUpDlg.h"
 #include "ResMgr/ResMgr.h"
 #include "common/DeviceCall.h"
 #include "common/IniData.h"
@@ -283,10 +284,15 @@ BOOL CCallDlg::ChooseLastCall(CString& number, CString& name)
     return TRUE;
 }
 
-BOOL CCallDlg::ChooseContact(CString&, CString&)
+BOOL CCallDlg::ChooseContact(CString& number, CString& name)
 {
-    CallLog(LOG_INFO, L"the contact picker is not available");
-    return FALSE;
+    CAddressPopUpDlg picker(this);
+    picker.SetCallMode(TRUE);
+    if (picker.DoModal() == IDCANCEL)
+        return FALSE;
+    number = picker.GetNumber();
+    name = picker.GetName();
+    return !number.IsEmpty();
 }
 
 void CCallDlg::TakeChosenNumber(const CString& number, const CString& name)

@@ -88,8 +88,8 @@ protected:
     afx_msg LRESULT OnEmergencyOff(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
-    // The contact picker in call mode: TRUE with a chosen number and name. The picker is
-    // not built yet, so this answers FALSE (the Book button then does nothing).
+protected:
+    // The contact picker in call mode: TRUE with a chosen number and name.
     virtual BOOL ChooseContact(CString& number, CString& name);
     // The last-calls pop-up: TRUE with a chosen number and name.
     virtual BOOL ChooseLastCall(CString& number, CString& name);

@@ -3,6 +3,7 @@
 #include "sms/SMSEditDlg.h"
 
 #include "ResMgr/ResID.h"
+#include "addressbook/AddressPopUpDlg.h"
 #include "ResMgr/ResMessageBox.h"
 #include "ResMgr/ResMgr.h"
 #include "common/NetCardStatus.h"
@@ -254,9 +255,37 @@ LRESULT CSMSEditDlg::OnSendSMS(WPARAM wParam, LPARAM)
     return 0;
 }
 
-BOOL CSMSEditDlg::RunContactPicker(CString&)
+namespace {
+
+// The picker tells the composer its window while it runs, so that a page switch can close it.
+class CComposerPicker : public CAddressPopUpDlg {
+public:
+    CComposerPicker(CWnd* parent, HWND& slot) : CAddressPopUpDlg(parent), m_slot(slot) {}
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        const BOOL result = CAddressPopUpDlg::OnInitDialog();
+        m_slot = m_hWnd;
+        return result;
+    }
+
+private:
+    HWND& m_slot;
+};
+
+}  // namespace
+
+BOOL CSMSEditDlg::RunContactPicker(CString& strChosen)
 {
-    return FALSE;
+    CComposerPicker picker(this, m_hPicker);
+    picker.SetCallMode(FALSE);
+    const INT_PTR result = picker.DoModal();
+    m_hPicker = nullptr;
+    if (result == IDCANCEL)
+        return FALSE;
+    strChosen = picker.GetNumbers();
+    return TRUE;
 }
 
 void CSMSEditDlg::OnBtnContacts()

@@ -121,9 +121,12 @@ protected:
     afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
+protected:
     // The contact picker in its message mode: the chosen numbers joined by
     // ";"; FALSE when it was cancelled or there is none.
     virtual BOOL RunContactPicker(CString& strChosen);
+
+private:
     void SendCurrentMessage();
     void LockControls(BOOL bLock);
     void FocusNumbers();

@@ -1,0 +1,47 @@
+#include "addressbook/AddressPickerPaint.h"
+
+#include "ResMgr/ResMgr.h"
+
+namespace addrpicker {
+
+void PaintBackground(CWnd* dialog, int frameBottom)
+{
+    CPaintDC dc(dialog);
+    CRect client;
+    dialog->GetClientRect(&client);
+    dc.FillSolidRect(&client, kBackColour);
+    CBrush frame;
+    if (frame.CreateSolidBrush(kFrameColour)) {
+        const CRect rect(2, 1, 204, frameBottom);
+        dc.FrameRect(&rect, &frame);
+    }
+}
+
+void SizeClient(CWnd* dialog, int width, int height)
+{
+    CRect client, window;
+    dialog->GetClientRect(&client);
+    dialog->GetWindowRect(&window);
+    dialog->SetWindowPos(nullptr, 0, 0, window.Width() + width - client.Width(),
+                         window.Height() + height - client.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void MakeSortImages(CImageList& images, CBitmap& bitmap, CListCtrl& list)
+{
+    if (images.GetSafeHandle() == nullptr && images.Create(11, 11, ILC_COLOR24 | ILC_MASK, 2, 0) &&
+        CResMgr::Instance()->GetBitmap(QVIDB_LISTBMP_SORT, bitmap))
+        images.Add(&bitmap, RGB(0, 0, 0));
+    if (CHeaderCtrl* header = list.GetHeaderCtrl())
+        header->SetImageList(&images);
+}
+
+BOOL FocusFirstRow(CListCtrl& list)
+{
+    if (list.GetItemCount() <= 0)
+        return TRUE;
+    list.SetFocus();
+    list.SetItemState(0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+    return FALSE;
+}
+
+}  // namespace addrpicker
