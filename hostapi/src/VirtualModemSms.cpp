@@ -109,7 +109,8 @@ void FillContent(SSmsMsgType& m, const std::string& utf8, int coding) {
     std::memset(m.abyData, 0, sizeof m.abyData);
     m.byCoding = static_cast<uint8_t>(coding);
     m.dwDataLen = static_cast<uint32_t>(n);
-    std::memcpy(m.abyData, bytes.data(), n);
+    if (n > 0)
+        std::memcpy(m.abyData, bytes.data(), n);
 }
 
 // "2007-04-18" "09:05:00": numbers as given, cut to the field widths (odd

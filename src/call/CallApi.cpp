@@ -17,9 +17,11 @@ BOOL CCallApi::QueryCallInfo(uint32_t hCall, SCallInfoType* pInfo)
         return FALSE;
     }
     CString log;
-    log.Format(L"call %u: status %u type %u number %s duration %u direction %u", hCall, pInfo->Status,
-               pInfo->Type, static_cast<LPCTSTR>(DeviceText(pInfo->Num, sizeof pInfo->Num)), pInfo->Duration,
-               static_cast<unsigned>(pInfo->Direction));
+    // Packed fields go by value: the formatter takes references.
+    log.Format(L"call %u: status %u type %u number %s duration %u direction %u", hCall,
+               static_cast<unsigned>(pInfo->Status), static_cast<unsigned>(pInfo->Type),
+               static_cast<LPCTSTR>(DeviceText(pInfo->Num, sizeof pInfo->Num)),
+               static_cast<unsigned>(pInfo->Duration), static_cast<unsigned>(pInfo->Direction));
     WriteLog(LOG_MOD_CALL, LOG_TRACE, log, __FILE__, __LINE__);
     return TRUE;
 }

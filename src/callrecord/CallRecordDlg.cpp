@@ -1,6 +1,7 @@
 #include "callrecord/CallRecordDlg.h"
 
 #include "controls/PageFrame.h"
+#include "database/CallRecord.h"
 #include "ResMgr/ResMgr.h"
 #include "database/DBAPI.h"
 #include "framework/Messages.h"
@@ -43,8 +44,10 @@ BOOL CCallRecordDlg::OnInitDialog()
     return TRUE;
 }
 
-LRESULT CCallRecordDlg::OnCallRecordAdd(WPARAM, LPARAM)
+LRESULT CCallRecordDlg::OnCallRecordAdd(WPARAM wParam, LPARAM)
 {
+    // The record is this window's; no row takes it until the lists arrive.
+    delete reinterpret_cast<CCallRecord*>(wParam);
     ++m_nRecordAdd;
     return 0;
 }

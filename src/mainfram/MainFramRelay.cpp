@@ -3,6 +3,7 @@
 #include "mainfram/MainFramDlg.h"
 
 #include "ResMgr/ResMgr.h"
+#include "database/CallRecord.h"
 #include "common/HostStatus.h"
 #include "common/NetCardStatus.h"
 #include "dial/DataService.h"
@@ -264,7 +265,9 @@ LRESULT CMainFramDlg::OnMissedCallsChanged(WPARAM, LPARAM)
 
 LRESULT CMainFramDlg::OnCallRecordAdd(WPARAM wParam, LPARAM lParam)
 {
-    m_wndMgr.PostToModule(MODULE_CALLRECORD, WM_CALLRECORD_ADD, wParam, lParam);
+    // The record travels on to the call log, which owns it; with no call log to take it, it ends here.
+    if (!m_wndMgr.PostToModule(MODULE_CALLRECORD, WM_CALLRECORD_ADD, wParam, lParam))
+        delete reinterpret_cast<CCallRecord*>(wParam);
     return 0;
 }
 

@@ -224,7 +224,8 @@ BOOL CSMSEditDlg::SendOneMessage()
         std::memset(copy.szNumber, 0, sizeof copy.szNumber);
         std::memcpy(copy.szNumber, number.data(), std::min(number.size(), sizeof copy.szNumber - 1));
         if (copy.byCoding == kCodingUcs2) {
-            const uint32_t len = std::min<uint32_t>(copy.dwDataLen, sizeof copy.abyData - 2);
+            const uint32_t dataLen = copy.dwDataLen;  // packed: std::min takes references
+            const uint32_t len = std::min<uint32_t>(dataLen, sizeof copy.abyData - 2);
             copy.abyData[len] = 0;
             copy.abyData[len + 1] = 0;
             for (uint32_t i = 0; i + 1 < len; i += 2)
@@ -340,7 +341,9 @@ void CSMSEditDlg::StoreSentPart(BOOL bSent)
     CWnd* page = GetParent();
     if (page == nullptr)
         return;
-    page->PostMessage(bSent ? WM_SMS_SENT : WM_SMS_SAVE, reinterpret_cast<WPARAM>(new CSMSRecord(rec)), 0);
+    auto* copy = new CSMSRecord(rec);
+    if (!page->PostMessage(bSent ? WM_SMS_SENT : WM_SMS_SAVE, reinterpret_cast<WPARAM>(copy), 0))
+        delete copy;   // a post that failed leaves the record to its sender
 }
 
 void CSMSEditDlg::DeleteOpenedDraftOnce()

@@ -190,6 +190,7 @@ TEST_F(ComposerTest, PicturesOfThePane)
     EXPECT_EQ(numbers, L"+4912345;+4967890") << "a run keeps its numbers";
     ui::testing::ExpectMessageBox(IDOK, L"Sending finished");
     m_edit->SendMessage(WM_NETCARDDISABLE, 0, 0);
+    ui::testing::Pump(50);   // the page takes the part kept at the end
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST_F(SendRunTest, ThreePartsToTwoNumbersGoInOrderWithProgress)
     EXPECT_EQ(Numbers(), (std::vector<std::string>{"111", "111", "111", "222", "222", "222"}));
     const uint32_t lengths[] = {160, 160, 80, 160, 160, 80};
     for (size_t i = 0; i < Sent().size() && i < 6; ++i)
-        EXPECT_EQ(Sent()[i].record.dwDataLen, lengths[i]) << i;
+        EXPECT_EQ(static_cast<uint32_t>(Sent()[i].record.dwDataLen), lengths[i]) << i;
     EXPECT_EQ(m_edit->GetProgressSteps(), (std::vector<int>{16, 33, 50, 66, 83, 100}));
     const auto sent = Records(WM_SMS_SENT);
     ASSERT_EQ(sent.size(), 6u);
@@ -95,8 +95,8 @@ TEST_F(SendRunTest, EmptyTextSendsOneEmptyPartToEachNumber)
     Start(L"111;222", L"");
     RunToEnd();
     ASSERT_EQ(Sent().size(), 2u);
-    EXPECT_EQ(Sent()[0].record.dwDataLen, 0u);
-    EXPECT_EQ(Sent()[1].record.dwDataLen, 0u);
+    EXPECT_EQ(static_cast<uint32_t>(Sent()[0].record.dwDataLen), 0u);
+    EXPECT_EQ(static_cast<uint32_t>(Sent()[1].record.dwDataLen), 0u);
 }
 
 TEST_F(SendRunTest, RefusedNumberIsSkippedAndNamedInTheSummary)

@@ -181,7 +181,8 @@ BOOL CImageList::DeleteImageList() {
 CImageList* CImageList::FromHandle(HIMAGELIST h) {
     if (!h) return nullptr;
     static std::mutex mu;
-    static std::unordered_map<const void*, CImageList*> map;
+    // One wrapper per handle for the life of the process; kept reachable on purpose.
+    static auto& map = *new std::unordered_map<const void*, CImageList*>;
     std::lock_guard<std::mutex> g(mu);
     CImageList*& w = map[h];
     if (!w) w = new CImageList();
