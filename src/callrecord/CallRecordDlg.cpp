@@ -27,6 +27,7 @@ UI_REGISTER_DIALOG(kCallRecDlg);
 BEGIN_MESSAGE_MAP(CCallRecordDlg, CModulePage)
     ON_MESSAGE(WM_CALLRECORD_ADD, OnCallRecordAdd)
     ON_MESSAGE(WM_CONTACT_CHANGED, OnContactChanged)
+    ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CCallRecordDlg::CCallRecordDlg(CWnd* pMainWnd) : CModulePage(IDD, pMainWnd, kPageBack, IDC_CALLREC_TITLE) {}
@@ -50,6 +51,15 @@ LRESULT CCallRecordDlg::OnCallRecordAdd(WPARAM wParam, LPARAM)
     delete reinterpret_cast<CCallRecord*>(wParam);
     ++m_nRecordAdd;
     return 0;
+}
+
+// Records still on their way here are this window's too: a destroyed window never gets them.
+void CCallRecordDlg::OnDestroy()
+{
+    MSG msg;
+    while (::PeekMessage(&msg, m_hWnd, WM_CALLRECORD_ADD, WM_CALLRECORD_ADD, PM_REMOVE))
+        delete reinterpret_cast<CCallRecord*>(msg.wParam);
+    CModulePage::OnDestroy();
 }
 
 LRESULT CCallRecordDlg::OnContactChanged(WPARAM, LPARAM)

@@ -19,6 +19,7 @@ protected:
     BOOL OnInitDialog() override;
 
     afx_msg LRESULT OnCallRecordAdd(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnDestroy();
     afx_msg LRESULT OnContactChanged(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 

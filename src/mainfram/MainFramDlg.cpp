@@ -699,7 +699,8 @@ LRESULT CMainFramDlg::OnSendSMS(WPARAM wParam, LPARAM lParam)
         return 0;
     }
     m_wndMgr.SwitchModule(MODULE_SMS);
-    m_wndMgr.SendToModule(MODULE_SMS, WM_SENDSMS, wParam, lParam);
+    if (m_wndMgr.SendToModule(MODULE_SMS, WM_SENDSMS, wParam, lParam) == MODULE_NO_WINDOW)
+        delete reinterpret_cast<CString*>(wParam);   // no page took the block
     RefreshMenuState();
     return 0;
 }

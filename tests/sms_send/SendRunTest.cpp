@@ -80,7 +80,7 @@ TEST_F(SendRunTest, SubmittedRecordIsBigEndianUcs2WithZeroPadding)
     for (size_t i = std::strlen(rec.szNumber); i < sizeof rec.szNumber; ++i)
         EXPECT_EQ(rec.szNumber[i], 0);
     EXPECT_EQ(rec.byCoding, 1);
-    EXPECT_EQ(rec.dwDataLen, 4u);
+    EXPECT_EQ(static_cast<uint32_t>(rec.dwDataLen), 4u);
     const uint8_t head[] = {0x00, 0xE9, 0x20, 0xAC};
     EXPECT_EQ(std::memcmp(rec.abyData, head, 4), 0);
     for (size_t i = 4; i < sizeof rec.abyData; ++i)
