@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include <shell/power.h>
+#include <shell/testing.h>
 
 #include "LogCapture.h"
 #include "common/HostStatus.h"

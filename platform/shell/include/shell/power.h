@@ -60,23 +60,6 @@ public:
 // The session manager's inhibitor, or null when the machine has none.
 std::unique_ptr<Inhibitor> MakeSessionInhibitor();
 
-// For tests: keeps what was asked.
-class RecordingInhibitor : public Inhibitor {
-public:
-    bool Acquire(const std::string& why) override;
-    void Release() override;
-    const char* Name() const override { return "recording"; }
-    bool Held() const;
-    std::vector<std::string> Calls() const;   // "acquire" / "release", in order
-    void Refuse(bool refuse);
-
-private:
-    mutable std::mutex m_lock;
-    bool m_held = false;
-    bool m_refuse = false;
-    std::vector<std::string> m_calls;
-};
-
 // Replaces the inhibitor (the current state is re-applied to the new one). Null means
 // "keep and log only". Without a call, the first use takes the session manager's.
 void SetInhibitor(std::shared_ptr<Inhibitor> inhibitor);
