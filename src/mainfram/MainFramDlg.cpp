@@ -719,7 +719,11 @@ LRESULT CMainFramDlg::OnOriginateCall(WPARAM wParam, LPARAM lParam)
 LRESULT CMainFramDlg::OnFetchNumber(WPARAM wParam, LPARAM lParam)
 {
     MAINLOG(LOG_TRACE, L"CMainFramDlg::OnFetchNumber()");
-    m_addressbookDlg.SendMessage(WM_FETCHNUMBER, wParam, lParam);
+    // The heap number is this window's; the contacts page only reads its text.
+    CString* number = reinterpret_cast<CString*>(wParam);
+    const CString text = number != nullptr ? *number : CString();
+    delete number;
+    m_addressbookDlg.SendMessage(WM_FETCHNUMBER, reinterpret_cast<WPARAM>(static_cast<LPCTSTR>(text)), lParam);
     if (m_wndMgr.FindModule(MODULE_ADDRESSBOOK) != nullptr)
         m_wndMgr.SwitchModule(MODULE_ADDRESSBOOK);
     RefreshMenuState();

@@ -6,6 +6,7 @@
 #include "nKDM.h"
 
 #include "ResMgr/ResMgr.h"
+#include "addressbook/AddressDetailDlg.h"
 #include "common/DSDialProfile.h"
 #include "common/NetCardStatus.h"
 #include "common/SysInfo.h"
@@ -728,6 +729,9 @@ TEST_F(MainFramTest, RequestsBetweenPagesSwitchAndHandOverTheirText)
     EXPECT_FALSE(w->IsFullView());   // only WM_SWITCHWINDOWS opens the full view
     w->SendMessage(WM_FETCHNUMBER, reinterpret_cast<WPARAM>(new CString(_T("+200"))), 0);
     EXPECT_EQ(w->GetCurModuleId(), static_cast<int>(MODULE_ADDRESSBOOK));
+    CString mobile;
+    w->GetAddressbookDlg().GetDetailForm().Field(CAddressDetailDlg::IDC_DETAIL_MOBILE).GetWindowText(mobile);
+    EXPECT_EQ(mobile, CString(_T("+200"))) << "the new contact takes the number's text";
     w->SendMessage(WM_ORIGINATECALL, reinterpret_cast<WPARAM>(new CString(_T("+300"))), 0);
     EXPECT_EQ(w->GetCurModuleId(), static_cast<int>(MODULE_CALL));
     w->SendMessage(WM_SWITCHWINDOWS, MODULE_CALLRECORD, 0);
