@@ -34,12 +34,12 @@ std::string VirtualModem::PbCommand(const std::vector<std::string>& w) {
     auto arg = [&](size_t i) { return i < w.size() ? Lower(w[i]) : std::string(); };
     int64_t v = 0;
     if (arg(1) == "otasp") {
-        m_otasp.assign(w.begin() + 2, w.end());
-        for (const std::string& n : m_otasp)
-            if (!ValidNumber(n)) {
-                m_otasp.clear();
-                return "ERR bad number " + n;
-            }
+        // One activation list with one set of checks: the call command's.
+        std::vector<std::string> call{"call", "otasp"};
+        call.insert(call.end(), w.begin() + 2, w.end());
+        if (call.size() == 2) call.push_back("none");
+        const std::string reply = CallCommand(call);
+        if (reply.rfind("OK", 0) != 0) return reply;
         return "OK " + std::to_string(m_otasp.size());
     }
     if (arg(1) != "sim" && arg(1) != "nv") return "ERR usage: pb sim|nv <command> | pb otasp [number...]";
