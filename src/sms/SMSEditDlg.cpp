@@ -6,6 +6,7 @@
 #include "addressbook/AddressPopUpDlg.h"
 #include "ResMgr/ResMessageBox.h"
 #include "ResMgr/ResMgr.h"
+#include "common/CommonFunc.h"
 #include "common/NetCardStatus.h"
 #include "framework/Messages.h"
 #include "sms/SMSEditCommon.h"
@@ -224,32 +225,39 @@ void CSMSEditDlg::ShowNumbersEnd()
     m_editNumbers.SetSel(len, len);
 }
 
-LRESULT CSMSEditDlg::OnSendSMS(WPARAM wParam, LPARAM)
+BOOL CSMSEditDlg::MayReplaceContent()
 {
-    std::unique_ptr<WCHAR[]> text(reinterpret_cast<WCHAR*>(wParam));
-    if (!text)
-        return 0;
-    const CString numbers(text.get());
-    // A run keeps its numbers and text to the end.
-    if (m_wSendState != L'F')
-        return 0;
     UpdateData(TRUE);
+    if (m_bSaved || m_strContent.IsEmpty())
+        return TRUE;
     // Unsaved text is not thrown away without asking.
-    if (!m_bSaved && !m_strContent.IsEmpty()) {
-        const int answer = ResMessageBox(m_hWnd, QVIDS_SMS_ASK_SAVE, QVIDS_CAPTION_PROMPT,
-                                         MB_YESNOCANCEL | MB_ICONQUESTION | MB_SETFOREGROUND);
-        if (answer == IDCANCEL)
-            return 0;
-        if (answer == IDYES && !SaveDraft())
-            return 0;
-    }
+    const int answer = ResMessageBox(m_hWnd, QVIDS_SMS_ASK_SAVE, QVIDS_CAPTION_PROMPT,
+                                     MB_YESNOCANCEL | MB_ICONQUESTION | MB_SETFOREGROUND);
+    if (answer == IDCANCEL)
+        return FALSE;
+    return answer == IDNO || SaveDraftNow();
+}
+
+void CSMSEditDlg::ReplaceContent(const CString& strNumbers, const CString& strContent)
+{
     // A draft store still under way empties the pane when it is confirmed;
-    // the new numbers must stay.
+    // the new text must stay.
     m_bAwaitStore = FALSE;
-    SetContent(CString());
-    SetNumbers(numbers);
+    SetContent(strContent);
+    SetNumbers(strNumbers);
     m_chSourceBox = 'N';
     UpdateData(FALSE);
+}
+
+LRESULT CSMSEditDlg::OnSendSMS(WPARAM wParam, LPARAM)
+{
+    std::unique_ptr<CString> text(reinterpret_cast<CString*>(wParam));
+    if (!text)
+        return 0;
+    // A run keeps its numbers and text to the end.
+    if (m_wSendState != L'F' || !MayReplaceContent())
+        return 0;
+    ReplaceContent(*text, CString());
     ShowNumbersEnd();
     FocusNumbers();
     return 0;
@@ -494,6 +502,23 @@ BOOL CSMSEditDlg::SaveDraft()
     m_lReplaceDraftID = replace;
     FocusNumbers();
     return TRUE;
+}
+
+BOOL CSMSEditDlg::SaveDraftNow()
+{
+    if (!SaveDraft())
+        return FALSE;
+    // The parts and the answer travel as posted messages through the page;
+    // every hop is already queued, so a few rounds settle them.
+    for (int round = 0; round < kStoreRounds && m_bAwaitStore; ++round)
+        PumpMessages();
+    if (m_bAwaitStore) {
+        EditLog(LOG_WARN, L"CSMSEditDlg::SaveDraftNow -> the folder lists did not answer");
+        return FALSE;
+    }
+    // The replaced draft's deletion goes the same way.
+    PumpMessages();
+    return m_bSaved;
 }
 
 LRESULT CSMSEditDlg::OnStoreResult(WPARAM wParam, LPARAM)

@@ -40,6 +40,7 @@ public:
     static constexpr int kMaxContent = 1000;
     static constexpr int kMaxNumberList = 420;
     static constexpr int kTriesPerQuestion = 3;
+    static constexpr int kStoreRounds = 8;
 
     explicit CSMSEditDlg(CWnd* pParent = nullptr);
     ~CSMSEditDlg() override;
@@ -51,10 +52,18 @@ public:
     // Stores the text as a draft (the old opened draft goes only once the
     // folder lists confirm the new one). FALSE when nothing was stored.
     BOOL SaveDraft();
+    // SaveDraft that waits for the folder lists' answer: TRUE only when the
+    // draft is stored (the close question and replacing unsaved text).
+    BOOL SaveDraftNow();
     CString GetEditTitle() const;
     // The device's result for the part waiting for it (lParam of the page's
     // WM_SMS_SEND_RESULT).
     void OnSendResult(DWORD dwResult);
+    // Before the pane's text is replaced: TRUE when it may go (nothing
+    // unsaved, or the user saved or dropped it), FALSE when the user kept it.
+    BOOL MayReplaceContent();
+    // New numbers and text for the pane, not from the drafts.
+    void ReplaceContent(const CString& strNumbers, const CString& strContent);
     // Opens a stored draft in the pane (the page copies the record in).
     void OpenDraft(const CSMSRecord& draft, const CString& strNumbers, const CString& strContent);
 
