@@ -114,7 +114,7 @@ BEGIN_MESSAGE_MAP(CSMSDlg, CModulePage)
 END_MESSAGE_MAP()
 
 CSMSDlg::CSMSDlg(CWnd* pMainWnd)
-    : CModulePage(IDD, pMainWnd, kPageBack, IDC_SMS_TITLE, &kSmsObserver), m_dlgEdit(this)
+    : CModulePage(IDD, pMainWnd, kPageBack, IDC_SMS_TITLE, &kSmsObserver), m_dlgEdit(this), m_dlgDetail(this)
 {
     g_pSMSDlg = this;
 }
@@ -152,7 +152,7 @@ BOOL CSMSDlg::OnInitDialog()
     m_bImportSimPending = FALSE;
     m_bSimReadyPending = FALSE;
     m_bNvReadyPending = FALSE;
-    if (!m_dlgList.Create(CSMSList::IDD, this) || !CreateEditor()) {
+    if (!m_dlgList.Create(CSMSList::IDD, this) || !CreateEditor() || !CreateDetail()) {
         WriteLog(LOG_MOD_SMS, LOG_ERROR, CString(L"CSMSDlg -> a pane could not be created"), __FILE__, __LINE__);
         ResMessageBox(nullptr, QVIDS_CREATECHILD_ERR, QVIDS_PRODUCT_NAME, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
         EndDialog(-1);
@@ -161,6 +161,7 @@ BOOL CSMSDlg::OnInitDialog()
     m_rcPane.SetRect(m_rcTitle.left, m_rcTitle.bottom, m_rcTitle.right, kPaneBottom);
     m_dlgList.MoveWindow(&m_rcPane);
     m_dlgEdit.MoveWindow(&m_rcPane);
+    m_dlgDetail.MoveWindow(&m_rcPane);
     m_dlgList.SetPostDelay(m_bListPostDelay ? kListPostDelayMs : 0);
 
     for (int v = 0; v < VIEW_COUNT; ++v) {
@@ -318,7 +319,7 @@ void CSMSDlg::HideCurrentPane()
         return;
     }
     if (m_chCurPane == L'C') {
-        // The detail pane joins the page with its module.
+        ShowDetail(FALSE);
         return;
     }
     if (CListCtrlDrawHead* list = m_dlgList.GetCurBoxPtr(m_chCurPane))
@@ -385,6 +386,8 @@ void CSMSDlg::EnableControls(BOOL enable)
         m_dlgList.EnableWindow(enable);
     if (m_dlgEdit.GetSafeHwnd() != nullptr)
         m_dlgEdit.EnableWindow(enable);
+    if (m_dlgDetail.GetSafeHwnd() != nullptr)
+        m_dlgDetail.EnableWindow(enable);
 }
 
 BOOL CSMSDlg::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message)
@@ -410,13 +413,6 @@ LRESULT CSMSDlg::OnDetailHide(WPARAM wParam, LPARAM)
     case L'S': ClickView(VIEW_OUTBOX); break;
     default: break;
     }
-    return 0;
-}
-
-LRESULT CSMSDlg::OnShowDetail(WPARAM wParam, LPARAM)
-{
-    // The detail pane joins with its module; the record is the page's to free.
-    delete reinterpret_cast<CSMSRecord*>(wParam);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "controls/ModulePage.h"
 #include "controls/RadioButtonEx.h"
 #include "database/SMSRecord.h"
+#include "sms/SMSDetailDlg.h"
 #include "sms/SMSEditDlg.h"
 #include "sms/SMSList.h"
 #include "util/WaveMidi.h"
@@ -89,6 +90,7 @@ public:
     // ---- the incoming road, for the main window and tests ----
     CSMSList& GetList() { return m_dlgList; }
     CSMSEditDlg& GetEditor() { return m_dlgEdit; }
+    CSMSDetailDlg& GetDetail() { return m_dlgDetail; }
     CNotifyThread& GetNotifyThread() { return m_NotifyThread; }
     DWORD GetReaderCount() const { return m_dwReadSimSmsThead; }
     const CSMSRecord& GetNewSms() const { return m_recNewSms; }
@@ -162,6 +164,9 @@ private:
     // TRUE when a new text may go into the composer now; otherwise says why.
     BOOL MayOpenEditor();
     void RelaySendResult(DWORD dwResult);
+    // The detail pane (SMSDlgDetail.cpp).
+    BOOL CreateDetail();
+    void ShowDetail(BOOL show);
     void InvalidateTitle();
 
     // The receive road (SMSDlgReceive.cpp).
@@ -181,6 +186,7 @@ private:
 
     CSMSList m_dlgList;
     CSMSEditDlg m_dlgEdit;
+    CSMSDetailDlg m_dlgDetail;
     CRadioButtonEx m_btnViews[VIEW_COUNT];
     CBitmapEx m_bmpBoxTitle;
     CBitmapEx m_bmpLeftBkg;

@@ -134,7 +134,9 @@ LRESULT CSMSDlg::OnPageActivate(WPARAM wParam, LPARAM lParam)
         return 0;
     if (m_chCurPane == L'E') {
         FocusEditor();
-    } else if (m_chCurPane != L'C') {
+    } else if (m_chCurPane == L'C') {
+        m_dlgDetail.SetFocus();
+    } else {
         if (CListCtrlDrawHead* list = m_dlgList.GetCurBoxPtr(m_chCurPane))
             list->SetFocus();
     }

@@ -31,8 +31,6 @@ const DLGTEMPLATEEX kEditDlg = {CSMSEditDlg::IDD, WS_CHILD | DS_CONTROL, 0, {0, 
                                 FALSE, kEditItems, std::size(kEditItems)};
 UI_REGISTER_DIALOG(kEditDlg);
 
-constexpr COLORREF kFrameColour = RGB(0x86, 0x86, 0x83);   // COLORREF 0x838686
-
 using smsedit::kPromptType;
 using smsedit::Res;
 
@@ -40,7 +38,7 @@ using smsedit::Res;
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CSMSEditDlg, CDialog)
+BEGIN_MESSAGE_MAP(CSMSEditDlg, CSMSPane)
     ON_BN_CLICKED(IDC_BTN_SEND, OnBtnSend)
     ON_BN_CLICKED(IDC_BTN_SAVE, OnBtnSave)
     ON_BN_CLICKED(IDC_BTN_CLEAR, OnBtnClear)
@@ -53,13 +51,10 @@ BEGIN_MESSAGE_MAP(CSMSEditDlg, CDialog)
     ON_MESSAGE(WM_NETCARDDISABLE, OnNetCardDisable)
     ON_MESSAGE(WM_SMS_SEND_CANCEL, OnSendCancel)
     ON_WM_TIMER()
-    ON_WM_CREATE()
-    ON_WM_CTLCOLOR()
-    ON_WM_PAINT()
     ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-CSMSEditDlg::CSMSEditDlg(CWnd* pParent) : CDialog(IDD, pParent), m_dlgProgress(nullptr) {}
+CSMSEditDlg::CSMSEditDlg(CWnd* pParent) : CSMSPane(IDD, pParent), m_dlgProgress(nullptr) {}
 
 CSMSEditDlg::~CSMSEditDlg() = default;
 
@@ -74,14 +69,6 @@ void CSMSEditDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Control(pDX, IDC_EDIT_CONTENT, m_editContent);
     DDX_Text(pDX, IDC_EDIT_NUMBERS, m_strNumbers);
     DDX_Text(pDX, IDC_EDIT_CONTENT, m_strContent);
-}
-
-int CSMSEditDlg::OnCreate(LPCREATESTRUCT cs)
-{
-    if (CDialog::OnCreate(cs) == -1)
-        return -1;
-    m_brushBk.CreateSolidBrush(RGB(255, 255, 255));
-    return 0;
 }
 
 BOOL CSMSEditDlg::OnInitDialog()
@@ -105,25 +92,6 @@ BOOL CSMSEditDlg::OnInitDialog()
     rc.DeflateRect(1, 1);
     m_editNumbers.MoveWindow(&rc);
     return TRUE;
-}
-
-HBRUSH CSMSEditDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
-{
-    if (nCtlColor == CTLCOLOR_DLG)
-        return static_cast<HBRUSH>(m_brushBk.GetSafeHandle());
-    return CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
-}
-
-void CSMSEditDlg::OnPaint()
-{
-    CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, RGB(255, 255, 255));
-    CBrush frame;
-    frame.CreateSolidBrush(kFrameColour);
-    dc.FrameRect(&m_rcNumbers, &frame);
-    dc.FrameRect(&m_rcContent, &frame);
 }
 
 void CSMSEditDlg::OnDestroy()

@@ -18,10 +18,11 @@
 #include "controls/EditEx.h"
 #include "controls/ProgressDlg.h"
 #include "database/SMSRecord.h"
+#include "sms/SMSPane.h"
 
 #include <vector>
 
-class CSMSEditDlg : public CDialog {
+class CSMSEditDlg : public CSMSPane {
 public:
     enum { IDD = 18087 };
     enum {
@@ -124,10 +125,8 @@ protected:
     afx_msg LRESULT OnNetCardDisable(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSendCancel(WPARAM wParam, LPARAM lParam);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
-    afx_msg int OnCreate(LPCREATESTRUCT cs);
-    afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
-    afx_msg void OnPaint();
     afx_msg void OnDestroy();
+    std::vector<CRect> GetFrames() const override { return {m_rcNumbers, m_rcContent}; }
     DECLARE_MESSAGE_MAP()
 
 protected:
@@ -189,6 +188,5 @@ private:
     int m_nBytesPerPart = 160;
     int m_nTotalBytes = 0;
     int m_nChunkLen = 0;
-    CBrush m_brushBk;
     HWND m_hPicker = nullptr;     // the picker while it runs modally
 };
