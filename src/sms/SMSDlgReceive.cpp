@@ -113,8 +113,8 @@ void CSMSDlg::OnDeviceEvent(DWORD dwEventId, const BYTE* pData, DWORD dwLen)
         OnMemFull(value, 0);
         break;
     case RZ_WMS_EVENT_SEND_RESULT:
-        // The composer takes send results; until it is there they are only noted.
         RoadLog(LOG_INFO, L"CSMSDlg -> send result", static_cast<long>(value));
+        RelaySendResult(value);
         break;
     default:
         CModulePage::OnDeviceEvent(dwEventId, pData, dwLen);
@@ -463,6 +463,9 @@ LRESULT CSMSDlg::OnNotifierOk(WPARAM, LPARAM)
 {
     HideNotifier(1);
     m_WaveMidi.Stop();
+    // The page comes to the front: a contact picker the composer runs goes first.
+    if (m_dlgEdit.GetSafeHwnd() != nullptr)
+        m_dlgEdit.PostMessage(WM_NOTIFIER_OK, 0, 0);
     SetFocus();
     // Marked read in the database first; the row and the indicator follow only when it took.
     const TCHAR box = m_recNewSms.GetBox();
