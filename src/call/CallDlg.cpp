@@ -3,6 +3,7 @@
 #include "ResMgr/ResMessageBox.h"
 #include "addressbook/AddressPopUpDlg.h"
 #include "ResMgr/ResMgr.h"
+#include "call/CallPageText.h"
 #include "common/DeviceCall.h"
 #include "common/IniData.h"
 #include "common/Storage.h"
@@ -95,26 +96,8 @@ void CallCallback(uint32_t dwEventId, void* pData)
 const CModulePage::Observer kCallObserver = {MODULE_CALL, LOG_MOD_CALL, &ApiCMRegisterObserver,
                                              &ApiCMUnRegisterObserver, &CallCallback, &g_callRelay, L"CM"};
 
-CString Res(LPCTSTR id)
-{
-    CString s;
-    CResMgr::Instance()->GetString(s, id);
-    return s;
-}
-
-void CallLog(WORD level, const CString& text, long a = 0, long b = 0)
-{
-    WriteLog(LOG_MOD_CALL, level, text, __FILE__, __LINE__, a, b);
-}
-
-CString NowText()
-{
-    SYSTEMTIME t;
-    ::GetLocalTime(&t);
-    CString s;
-    s.Format(L"%04d-%02d-%02d %02d:%02d:%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
-    return s;
-}
+using callpage::CallLog;
+using callpage::Res;
 
 // The number as dialled: "+" handling of the operator's codes, then the device's 8-bit text.
 std::string DialText(const CString& number)
@@ -186,6 +169,10 @@ BOOL CCallDlg::OnInitDialog()
         label->ShowWindow(SW_HIDE);
     CIniData().GetCallDlgHoldMsgRect(m_rcLcdMessage);
     UpdateLcdDefault(TRUE);
+    if (!m_notifyThread.Start(m_hWnd, CNotifyThread::kModeCall))
+        CallLog(LOG_ERROR, L"the call pop-up's thread did not start");
+    if (CWnd* app = AfxGetMainWnd())
+        m_notifyThread.SetNotifyWnd(app->GetSafeHwnd());
     return TRUE;
 }
 
@@ -194,6 +181,8 @@ void CCallDlg::OnDestroy()
     KillTimer(TIMER_IDLE_CLOCK);
     KillTimer(TIMER_TALK_CLOCK);
     KillTimer(TIMER_DISPLAY_INFO);
+    m_notifyThread.Stop();
+    m_ringWave.Stop();
     if (g_hCallDlg == m_hWnd)
         g_hCallDlg = nullptr;
     CModulePage::OnDestroy();
@@ -222,7 +211,11 @@ void CCallDlg::OnCardStateChanged(UINT message)
         m_nCardStatus = 2;
         EndByCardLoss();
         break;
-    case WM_NETCARDENABLE: m_nCardStatus = 3; break;
+    case WM_NETCARDENABLE:
+        m_nCardStatus = 3;
+        m_lstOtaspNumbers.clear();
+        ReadOtaspNumbers();
+        break;
     case WM_NOSIMCARD: m_nCardStatus = 4; break;
     case WM_LOCKSIMCARD: m_nCardStatus = 5; break;
     case WM_SIMCARDOK:
@@ -232,7 +225,11 @@ void CCallDlg::OnCardStateChanged(UINT message)
             label->ShowWindow(SW_HIDE);
         break;
     case WM_NETNOTLOGON: m_nCardStatus = 7; break;
-    case WM_NETLOGON: m_nCardStatus = 8; break;
+    case WM_NETLOGON:
+        m_nCardStatus = 8;
+        if (m_lstOtaspNumbers.empty())
+            ReadOtaspNumbers();
+        break;
     default: break;
     }
 }
@@ -244,8 +241,7 @@ void CCallDlg::EndByCardLoss()
     // The device has no call any more: nothing is asked of it, no box is shown.
     const int duration = m_enCallStatus == Call_Status_Talking ? m_nTalkSeconds : 0;
     m_callRecord.SetTimeLength(duration);
-    if (NeedSaveRecord())
-        InsertCallRecord(m_callRecord);
+    StoreCallAndLegs(TRUE);
     ResetCallStatus();
     m_bMinLockKnown = FALSE;
 }
@@ -288,7 +284,10 @@ BOOL CCallDlg::ChooseContact(CString& number, CString& name)
 {
     CAddressPopUpDlg picker(this);
     picker.SetCallMode(TRUE);
-    if (picker.DoModal() == IDCANCEL)
+    m_pBookDlg = &picker;
+    const INT_PTR result = picker.DoModal();
+    m_pBookDlg = nullptr;
+    if (result == IDCANCEL)
         return FALSE;
     number = picker.GetNumber();
     name = picker.GetName();
@@ -364,6 +363,7 @@ void CCallDlg::OnDail()
     m_enCallStatus = Call_Status_Dialout;
     Call_End_Is_Old = FALSE;
     InitCallRecord(m_callRecord, DB_CALL_DIALLED, L'N');
+    AppendFirstLeg();
     SetDialFocus();
     ShowStatus(QVIDS_CALL_DIALING);
     if (CWnd* field = GetDlgItem(IDC_CALL_NUMBER))
@@ -376,7 +376,7 @@ void CCallDlg::OnAnswer()
     if (m_enCallStatus != Call_Status_Incoming || !m_bAnswerEnable)
         return;
     StopRing();
-    SendMessage(WM_BEFORESWITCH, 0, 0);
+    ClosePopupDialogs();
     if (ApiCMAnswer == nullptr) {
         CallLog(LOG_ERROR, L"CMAnswer() is missing");
         return;
@@ -503,11 +503,14 @@ void CCallDlg::OnFlash()
 {
     if (!IsThreeWayAllowed())
         return;
+    MarkLastLeg(TRUE);
     StopRing();
     m_bWaitingShown = FALSE;
     std::string text;
-    if (m_bDtmfStatus)
+    if (m_bDtmfStatus) {
+        AppendFlashLeg(m_strDtmfNumber);
         text = DialText(m_strDtmfNumber);
+    }
     if (ApiCMSendFlashKey == nullptr) {
         CallLog(LOG_ERROR, L"CMSendFlashKey() is missing");
         return;
@@ -571,10 +574,12 @@ LRESULT CCallDlg::OnNotifierOk(WPARAM, LPARAM)
 LRESULT CCallDlg::OnRefuse(WPARAM, LPARAM)
 {
     if (m_enCallStatus == Call_Status_Talking) {
-        // A waiting call left alone: the alert stops, the talk goes on.
-        m_bWaitingShown = FALSE;
-        StopRing();
-        UpdateLcdTalking();
+        // A waiting call left alone: kept as missed, the talk goes on.
+        if (m_bWaitingShown) {
+            m_bWaitingShown = FALSE;
+            MarkLastLeg(FALSE);
+            StopRing();
+        }
     } else {
         OnCut();
     }
@@ -583,14 +588,15 @@ LRESULT CCallDlg::OnRefuse(WPARAM, LPARAM)
 
 LRESULT CCallDlg::OnNotifierClosed(WPARAM, LPARAM)
 {
+    // The waiting call's offer ran out: it is missed.
     m_bWaitingShown = FALSE;
+    MarkLastLeg(FALSE);
     return 0;
 }
 
 LRESULT CCallDlg::OnBeforeSwitchPage(WPARAM, LPARAM)
 {
-    if (m_dlgLastRecord.GetSafeHwnd() != nullptr)
-        m_dlgLastRecord.PostMessage(WM_COMMAND, IDCANCEL, 0);
+    ClosePopupDialogs();
     return 0;
 }
 
@@ -702,12 +708,13 @@ void CCallDlg::OnCallConnect(uint32_t hCall)
     if (hCall == 0 || !IsCurrentCall(hCall))
         return;
     m_hCall = hCall;
-    m_callRecord.SetTime(NowText());
+    m_callRecord.SetTime(m_callDb.NowText());
     m_callRecord.SetNew(L'N');
     if (m_enCallStatus == Call_Status_Incoming) {
         StopRing();
         SendToMain(WM_SWITCHWINDOWS, 0, 0);
         m_callRecord.SetCallType(DB_CALL_ANSWERED);
+        AppendFirstLeg();
     }
     m_enCallStatus = Call_Status_Talking;
     UpdateLcdTalking();
@@ -730,22 +737,17 @@ void CCallDlg::OnCallEnd(const SCallEventEndType* pEnd)
 
 void CCallDlg::OnCallIncome(const SCallEventIncomType* pIncom)
 {
+    // A call must not take the keyboard from another application.
+    const HWND front = ::GetForegroundWindow();
     if (pIncom == nullptr) {
         CallLog(LOG_ERROR, L"incoming call without data");
         return;
     }
     SCallEventIncomType in;
     std::memcpy(&in, pIncom, sizeof in);
-    if (m_enCallStatus != Call_Status_Idle && m_enCallStatus != Call_Status_Typing) {
-        if (in.hCall == m_hCall)
-            return;   // a repeat of the current call
-        uint32_t err = 0;
-        if (!DEVICE_CALL(LOG_MOD_CALL, CMEndCall, err, in.hCall))
-            CallLog(LOG_ERROR, L"ending a second incoming call failed", static_cast<long>(in.hCall),
-                static_cast<long>(err));
+    if (!CheckIncomingBusy(in))
         return;
-    }
-    SendMessage(WM_BEFORESWITCH, 0, 0);
+    ClosePopupDialogs();
     m_enCallStatus = Call_Status_Incoming;
     // A withheld or unknown caller has no number: the record keeps it empty and the
     // display shows why.
@@ -761,7 +763,10 @@ void CCallDlg::OnCallIncome(const SCallEventIncomType* pIncom)
     ShowStatus(QVIDS_CALL_NEW);
     Call_End_Is_Old = FALSE;
     SendToMain(WM_CALL_INCOMING, 0, 0);
+    AlertIncomingCall();
     SendToMain(WM_HOSTSTATUS_UPDATE, 2, 2);
+    if (front != nullptr)
+        ::SetForegroundWindow(front);
 }
 
 void CCallDlg::OnCallerId(const SCallEventIncomType* pIncom)
@@ -779,7 +784,13 @@ void CCallDlg::OnCallerId(const SCallEventIncomType* pIncom)
     const CString name = FindName(number);
     const CString shown =
         hidden ? Res(in.byPresentation == 1 ? QVIDS_CALL_NUMBER_RESTRICT : QVIDS_CALL_NUMBER_UNKNOWN) : number;
+    const CString line = !name.IsEmpty() ? name : shown;
+    const BOOL wanted = IsPopupWanted();
     if (m_enCallStatus == Call_Status_Incoming) {
+        if (wanted) {
+            NotifySetCancelBtn(QVIDB_CALL_BITMAP_REFUSE, QVIDS_BUTTON_REJECT);
+            NotifyShow(Res(QVIDS_CALL_NEW), line, 500, 6000, 500, 1);
+        }
         m_strCallName = name;
         m_strCallNumber = number;
         m_callRecord.SetName(name);
@@ -789,13 +800,17 @@ void CCallDlg::OnCallerId(const SCallEventIncomType* pIncom)
         ShowStatus(QVIDS_CALL_NEW);
         return;
     }
-    // A waiting caller during the talk: shown until the user takes or leaves it.
-    m_bWaitingShown = TRUE;
-    m_bDtmfStatus = FALSE;
-    ShowNumber(shown);
-    ShowName(name);
-    ShowStatus(QVIDS_CALL_HOLD_STR);
-    ActivateForeground();
+    // A waiting caller during the talk: offered until the user takes or leaves it, or the
+    // offer runs out.
+    const CString title = Res(QVIDS_CALL_HOLD_STR);
+    if (wanted) {
+        NotifyAlways(FALSE);
+        NotifySetCancelBtn(QVIDB_CALL_IGNORE, QVIDS_BUTTON_IGNORE);
+        NotifyShow(title, line, 500, kWaitingStayMs, 500, 1);
+    }
+    if (m_bWaitingShown && !m_lstCallLegs.empty() && number == m_lstCallLegs.back().record.GetNumber())
+        return;   // the same caller again
+    ShowWaitingCall(name, number, shown);
 }
 
 void CCallDlg::OnCallNotify(uint32_t hCall)
@@ -811,13 +826,13 @@ void CCallDlg::OnCallNotify(uint32_t hCall)
         hidden ? Res(info.byPresentation == 1 ? QVIDS_CALL_NUMBER_RESTRICT : QVIDS_CALL_NUMBER_UNKNOWN) : number;
     auto takeCall = [&]() {
         CCallRecord record;
-        record.SetTime(NowText());
-        record.SetCallType(info.Direction == 1 ? DB_CALL_DIALLED : DB_CALL_ANSWERED);
-        record.SetNew(L'Y');
-        record.SetNumber(number);
+        m_callDb.InitNewIncomRecord(record);
+        if (!m_callDb.SetCallRecordNum(record, number))
+            CallLog(LOG_INFO, L"call notice without a number");
         m_strCallNumber = number;
-        m_strCallName = FindName(number);
-        record.SetName(m_strCallName);
+        m_callDb.GetNameFromDb(number, m_strCallName);
+        m_callDb.SetCallRecordName(record, m_strCallName);
+        m_callDb.SetCallRecordInfo(record, &info);
         m_callRecord = record;
         ShowNumber(shown);
         ShowName(m_strCallName);
@@ -877,9 +892,7 @@ BOOL CCallDlg::DealCallEnd(const SCallEventEndType& end)
     if (m_enCallStatus == Call_Status_Talking && duration == 0)
         duration = m_nTalkSeconds;
     m_callRecord.SetTimeLength(duration);
-    BOOL stored = TRUE;
-    if (NeedSaveRecord())
-        stored = InsertCallRecord(m_callRecord);
+    const BOOL stored = StoreCallAndLegs(FALSE);
     if (m_callRecord.GetNew() == L'Y')
         SendToMain(WM_INDICATOR_ON, 1, 0);
     const TCHAR type = m_callRecord.GetCallType();
@@ -921,6 +934,8 @@ void CCallDlg::ResetCallStatus()
     m_strDtmfNumber.Empty();
     m_bDtmfStatus = FALSE;
     m_bWaitingShown = FALSE;
+    m_lstCallLegs.clear();
+    m_lstFlashLegs.clear();
     m_bAnswerEnable = TRUE;
     m_enCallStatus = Call_Status_Idle;
     PostToMain(WM_MISSED_CALLS_CHANGED, 0, 0);
@@ -928,67 +943,13 @@ void CCallDlg::ResetCallStatus()
     UpdateLcdDefault(TRUE);
 }
 
-BOOL CCallDlg::NeedSaveRecord() const
-{
-    return m_enCallStatus != Call_Status_Dialout;
-}
-
-void CCallDlg::InitCallRecord(CCallRecord& record, TCHAR type, TCHAR isNew)
-{
-    record = CCallRecord();
-    SYSTEMTIME now;
-    ::GetLocalTime(&now);
-    record.SetSysTime(&now);
-    if (!record.SetTime(NowText()))
-        CallLog(LOG_ERROR, L"call record: time refused");
-    if (!m_strCallName.IsEmpty() && !record.SetName(m_strCallName))
-        CallLog(LOG_ERROR, L"call record: name refused");
-    if (!m_strCallNumber.IsEmpty() && !record.SetNumber(m_strCallNumber))
-        CallLog(LOG_ERROR, L"call record: number refused");
-    record.SetCallType(type);
-    record.SetNew(isNew);
-}
-
-BOOL CCallDlg::InsertCallRecord(CCallRecord& record)
-{
-    try {
-        CDBLockGuard lock(g_DBAPI);
-        const long id = g_DBAPI.AllocCallID();
-        if (!record.SetID(static_cast<int>(id)))
-            CallLog(LOG_ERROR, L"no free call record id", id);
-        WORD err = 0;
-        if (!g_DBAPI.InsertCall(record, &err)) {
-            CallLog(LOG_ERROR, L"storing the call record failed", static_cast<long>(err));
-            return FALSE;
-        }
-    } catch (const CDaoException&) {
-        CallLog(LOG_ERROR, L"storing the call record failed");
-        return FALSE;
-    }
-    SendToMain(WM_CALLRECORD_ADD, reinterpret_cast<WPARAM>(new CCallRecord(record)), 0);
-    return TRUE;
-}
-
-void CCallDlg::StopRing()
-{
-    PostToMain(WM_CALL_RING_STOP, 0, 0);
-}
-
 // ---------------------------------------------------------------- look-ups and checks
 
 CString CCallDlg::FindName(const CString& number)
 {
-    if (number.IsEmpty())
-        return CString();
-    try {
-        CDBLockGuard lock(g_DBAPI);
-        CAddressRecord address;
-        if (g_DBAPI.FindAddress(number, &address) == 1)
-            return address.GetName();
-    } catch (const CDaoException&) {
-        CallLog(LOG_ERROR, L"contact look-up failed");
-    }
-    return CString();
+    CString name;
+    m_callDb.GetNameFromDb(number, name);
+    return name;
 }
 
 BOOL CCallDlg::IsThreeWayAllowed() const
@@ -1134,6 +1095,8 @@ LRESULT CCallDlg::OnPBMReady(WPARAM wParam, LPARAM)
 {
     if (wParam <= 1)
         m_nPBReady |= 1 << wParam;
+    if (m_lstOtaspNumbers.empty())
+        ReadOtaspNumbers();
     return 0;
 }
 

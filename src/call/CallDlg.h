@@ -5,9 +5,13 @@
 #pragma once
 
 #include "call/CallApi.h"
+#include "call/CallClock.h"
+#include "call/CallDb.h"
 #include "call/CallLastRecordDlg.h"
+#include "call/NotifyThread.h"
 #include "controls/ModulePage.h"
 #include "database/CallRecord.h"
+#include "util/WaveMidi.h"
 
 #include <vector>
 
@@ -40,6 +44,17 @@ public:
     enum { TIMER_IDLE_CLOCK = 4002, TIMER_TALK_CLOCK = 4003, TIMER_DISPLAY_INFO = 4004 };
     // End status and end status ex the page writes for an end it made itself.
     static constexpr BYTE kOwnEnd = 2;
+    // Records kept of each type in the call log.
+    static constexpr int kMaxRecordsPerType = 1000;
+    // How long a waiting call is offered in the pop-up.
+    static constexpr DWORD kWaitingStayMs = 30000;
+
+    // An extra party of the call: its record and when it came, on the monotonic clock.
+    struct SCallLeg {
+        CCallRecord record;
+        ULONGLONG startTicks = 0;
+        BOOL bCallItself = FALSE;   // the copy of the call's own record
+    };
 
     explicit CCallDlg(CWnd* pMainWnd = nullptr);
     ~CCallDlg() override;
@@ -59,6 +74,27 @@ public:
     DWORD GetMinLockStatus() const { return m_dwMinLock; }
     BOOL IsEmergencyMode() const { return m_bEmergencyMode; }
     int GetPBReadyMask() const { return m_nPBReady; }
+
+    const std::vector<SCallLeg>& GetCallLegs() const { return m_lstCallLegs; }
+    const std::vector<SCallLeg>& GetFlashLegs() const { return m_lstFlashLegs; }
+    BOOL IsWaitingShown() const { return m_bWaitingShown; }
+    // Clocks of the records and durations; the PC's unless a test gives others.
+    void SetClock(const CCallClock* clock);
+    CNotifyThread& GetNotifyThread() { return m_notifyThread; }
+    const CWaveMidi& GetRingWave() const { return m_ringWave; }
+
+    // Whole seconds since a moment of the monotonic clock; never negative.
+    int GetElapsedSeconds(ULONGLONG startTicks) const;
+    // The ring tone: "CallVoicePath" when that file exists, else "callvoice.wav" in the
+    // program folder when it exists, else empty.
+    static CString GetRingPath();
+
+    // The device's activation numbers: at most its capacity, lengths within their field, no
+    // empty entry.
+    static std::vector<CString> OtaspNumbersFrom(const SOtaspNumType* list, uint32_t count);
+    // TRUE when the number begins with one of the activation numbers.
+    static BOOL IsOtaspNumber(const std::vector<CString>& list, const CString& number);
+    const std::vector<CString>& GetOtaspNumbers() const { return m_lstOtaspNumbers; }
 
     // The event id's window message (0 for an id the page does not take).
     static UINT MessageOfEvent(DWORD dwEventId);
@@ -93,6 +129,8 @@ protected:
     virtual BOOL ChooseContact(CString& number, CString& name);
     // The last-calls pop-up: TRUE with a chosen number and name.
     virtual BOOL ChooseLastCall(CString& number, CString& name);
+    // One command to the pop-up's thread; FALSE when it could not be posted.
+    virtual BOOL PostToNotifier(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
     // ---- commands ----
@@ -123,8 +161,42 @@ private:
     void ResetCallStatus();
     void EndByCardLoss();
     BOOL NeedSaveRecord() const;
-    BOOL InsertCallRecord(CCallRecord& record);
+    BOOL StoreCallAndLegs(BOOL allSteps);
+
+    // ---- records and legs ----
     void InitCallRecord(CCallRecord& record, TCHAR type, TCHAR isNew);
+    void InitCallRecordFor(CCallRecord& record, const CString& name, const CString& number, TCHAR type,
+                           TCHAR isNew);
+    void AppendFirstLeg();
+    void AppendFlashLeg(const CString& number);
+    void MarkLastLeg(BOOL answered);
+    void ShowLegTalking(const CCallRecord& leg);
+    BOOL InsertCallRecord(CCallRecord& record);
+    BOOL SaveCallLegs();
+    BOOL SaveFlashLegs();
+    BOOL SaveLegs(std::vector<SCallLeg>& legs);
+    // The oldest record of the type when the type is full, 0 when it is not, -1 when it is
+    // full and no oldest record is found.
+    long FirstRecordIfFull(TCHAR type);
+    // Deletes that record: its id, 0 for none, -1 when the delete failed.
+    long DeleteFirstRecordIsFull(long firstId);
+
+    // ---- device lists and their rules ----
+    void ReadOtaspNumbers();
+
+    // ---- alerting ----
+    BOOL CheckIncomingBusy(const SCallEventIncomType& in);
+    void ClosePopupDialogs();
+    void AlertIncomingCall();
+    void PlayRing();
+    void ShowIncomingNotify();
+    BOOL IsPopupWanted() const;
+    void ShowWaitingCall(const CString& name, const CString& number, const CString& shown);
+    void NotifyShow(const CString& title, const CString& text, DWORD appear, DWORD stay, DWORD disappear,
+                    DWORD flag);
+    void NotifyHide(BOOL slide);
+    void NotifyAlways(BOOL on);
+    void NotifySetCancelBtn(LPCTSTR bitmapId, LPCTSTR textId);
     void StopRing();
 
     // ---- contacts and checks ----
@@ -165,7 +237,14 @@ private:
     CString m_strLcdMessage;
     RECT m_rcLcdMessage = {32, 335, 532, 394};
     CCallApi m_callApi;
+    CCallDb m_callDb;
+    std::vector<SCallLeg> m_lstCallLegs;
+    std::vector<SCallLeg> m_lstFlashLegs;
+    CWaveMidi m_ringWave;
+    CNotifyThread m_notifyThread;
     CCallLastRecordDlg m_dlgLastRecord;
+    CDialog* m_pBookDlg = nullptr;   // the contact picker while it is open
+    std::vector<CString> m_lstOtaspNumbers;
     BOOL m_bSettingNumber = FALSE;
 
     DWORD m_dwMinLock = 1;

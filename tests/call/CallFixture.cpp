@@ -38,6 +38,19 @@ void CALLBACK BodyTimer(HWND, UINT, UINT_PTR id, DWORD)
 
 }  // namespace
 
+CString DlgItemText(const CWnd* dlg, int id)
+{
+    TCHAR buf[256] = {};
+    ::GetDlgItemText(dlg->GetSafeHwnd(), id, buf, 255);
+    return buf;
+}
+
+void ClickItem(const CWnd* dlg, int id)
+{
+    ui::testing::Click(::GetDlgItem(dlg->GetSafeHwnd(), id));
+    ui::testing::Pump(20);
+}
+
 BOOL MainStandIn::Make()
 {
     return CreateEx(0, nullptr, L"main", WS_POPUP | WS_VISIBLE, 10, 10, 600, 440, nullptr, 0);

@@ -41,17 +41,8 @@ protected:
         CallTest::TearDown();
     }
     HWND Item(int id) const { return ::GetDlgItem(page->GetSafeHwnd(), id); }
-    CString ItemText(int id) const
-    {
-        TCHAR buf[256] = {};
-        ::GetDlgItemText(page->GetSafeHwnd(), id, buf, 255);
-        return buf;
-    }
-    void Click(int id)
-    {
-        uit::Click(Item(id));
-        uit::Pump(20);
-    }
+    CString ItemText(int id) const { return DlgItemText(page.get(), id); }
+    void Click(int id) { ClickItem(page.get(), id); }
     // Types the number and dials it; the page waits for the originate event then.
     void DialOut(LPCTSTR number)
     {
