@@ -1,5 +1,11 @@
 #include "addressbook/AddressbookDlg.h"
 
+#include "addressbook/AddrProgressDlg.h"
+#include "addressbook/ExteriorFile.h"
+#include "addressbook/SelSIMOutModelDlg.h"
+#include "addressbook/SimTransfer.h"
+#include "netapi/ApiLoader.h"
+
 #include "ResMgr/ResMessageBox.h"
 #include "ResMgr/ResMgr.h"
 #include "common/CommonFunc.h"
@@ -8,7 +14,10 @@
 #include "framework/Messages.h"
 #include "util/WriteLog.h"
 
+#include <ui/shell.h>
+
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -54,6 +63,7 @@ CAddressbookDlg::CAddressbookDlg(CWnd* pMainWnd) : CModulePage(IDD, pMainWnd, kP
 
 CAddressbookDlg::~CAddressbookDlg()
 {
+    delete m_pProgressDlg;
     m_bmpHead.Release();
 }
 
@@ -187,15 +197,19 @@ BOOL CAddressbookDlg::IsTransferIdle()
     return FALSE;
 }
 
-BOOL CAddressbookDlg::HaveContacts()
+int CountContactsLocked()
 {
-    int count = -1;
     try {
         CDBLockGuard guard(g_DBAPI);
-        count = g_DBAPI.GetAddressCount();
+        return g_DBAPI.GetAddressCount();
     } catch (const CDaoException&) {
-        count = -1;
+        return -1;
     }
+}
+
+BOOL CAddressbookDlg::HaveContacts()
+{
+    const int count = CountContactsLocked();
     if (count < 0) {
         ResMessageBox(m_hWnd, QVIDS_ERRO_DB, QVIDS_CAPTION_ERROR, kErrorBox);
         return FALSE;
@@ -207,25 +221,115 @@ BOOL CAddressbookDlg::HaveContacts()
     return TRUE;
 }
 
-// The transfers' own windows and workers come with the SIM and CSV transfers; until then the
-// commands arrive here, are counted and run the checks that need nothing of them.
+CWnd* CAddressbookDlg::GetTransferProgress() const
+{
+    return m_pProgressDlg;
+}
+
+BOOL CAddressbookDlg::CreateProgressDlg(LPCTSTR textId)
+{
+    if (m_pProgressDlg != nullptr) {
+        m_pProgressDlg->SetForegroundWindow();
+        return FALSE;
+    }
+    auto dlg = std::make_unique<CAddrProgressDlg>();
+    if (!dlg->CreateModeless(this)) {
+        ResMessageBox(m_hWnd, QVIDS_ADRBK_ERROR_CRE_DLG, QVIDS_CAPTION_ERROR, kErrorBox);
+        return FALSE;
+    }
+    dlg->SetTextId(textId);
+    m_pProgressDlg = dlg.release();
+    return TRUE;
+}
+
+void CAddressbookDlg::DestroyProgressDlg()
+{
+    if (m_pProgressDlg == nullptr)
+        return;
+    if (!m_pProgressDlg->DestroyWindow())
+        PageLog(LOG_WARN, L"progress window not destroyed", __LINE__);
+    delete m_pProgressDlg;
+    m_pProgressDlg = nullptr;
+}
+
+template <class Job>
+void CAddressbookDlg::StartTransfer(LPTHREAD_START_ROUTINE worker, Job* job)
+{
+    job->hPage = m_hWnd;
+    job->hProgress = m_pProgressDlg->GetSafeHwnd();
+    // The list and the forms stay as they are until the worker is done.
+    EnableWindow(FALSE);
+    HANDLE thread = ::CreateThread(nullptr, 0, worker, job, 0, nullptr);
+    if (thread == nullptr) {
+        PageLog(LOG_ERROR, L"transfer thread not started", __LINE__);
+        delete job;
+        DestroyProgressDlg();
+        EnableWindow(TRUE);
+        return;
+    }
+    ::CloseHandle(thread);
+}
+
 LRESULT CAddressbookDlg::OnImportCsv(WPARAM, LPARAM)
 {
     ++m_nImport;
-    IsTransferIdle();
+    if (!IsTransferIdle())
+        return 0;
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, L"(*.csv) |*.csv||", this);
+    if (dlg.DoModal() != IDOK)
+        return 0;
+    m_strFilePath = dlg.GetPathName();
+    if (!CreateProgressDlg(QVIDS_ADDR_PROC_FILETOADDR))
+        return 0;
+    auto* job = new SCsvTransferJob;
+    job->path = m_strFilePath;
+    StartTransfer(&ImportCsvThread, job);
     return 0;
 }
 
 LRESULT CAddressbookDlg::OnExportCsv(WPARAM, LPARAM)
 {
     ++m_nExport;
-    IsTransferIdle();
+    if (!IsTransferIdle() || !HaveContacts())
+        return 0;
+    if (m_dlgList.HaveUnicodeItem() &&
+        ResMessageBox(m_hWnd, QVIDS_ADDR_EXPORT_UNICODE_WARN, QVIDS_CAPTION_PROMPT,
+                      MB_OKCANCEL | MB_ICONQUESTION | MB_SETFOREGROUND) != IDOK)
+        return 0;
+    CFileDialog dlg(FALSE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, L"(*.csv) | *.csv||", this);
+    if (dlg.DoModal() != IDOK)
+        return 0;
+    m_strFilePath = dlg.GetPathName();
+    if (!CreateProgressDlg(QVIDS_ADDR_PROC_ADDRTOFILE))
+        return 0;
+    auto* job = new SCsvTransferJob;
+    job->path = m_strFilePath;
+    StartTransfer(&ExportCsvThread, job);
     return 0;
 }
 
 LRESULT CAddressbookDlg::OnSimToPc(WPARAM, LPARAM)
 {
-    IsTransferIdle();
+    if (!IsTransferIdle())
+        return 0;
+    uint32_t capacity = 0, used = 0, nameMax = 0, err = 0;
+    if (ApiPBGetAbility == nullptr || !ApiPBGetAbility(&capacity, &used, &nameMax, &err)) {
+        ResMessageBox(m_hWnd, QVIDS_ADRBK_ERROR_SIM, QVIDS_CAPTION_ERROR, kErrorBox);
+        return 0;
+    }
+    if (used == 0) {
+        ResMessageBox(m_hWnd, QVIDS_ADRBK_SIM_PB_NONE, QVIDS_CAPTION_PROMPT, kPromptBox);
+        return 0;
+    }
+    CSelSIMOutModelDlg mode(this);
+    if (mode.DoModal() != IDOK)
+        return 0;
+    m_bMoveSim = mode.IsMove();
+    if (!CreateProgressDlg(QVIDS_ADDR_PROC_SIMTOADDR))
+        return 0;
+    auto* job = new SSimTransferJob;
+    job->bMove = m_bMoveSim;
+    StartTransfer(&SimToPcThread, job);
     return 0;
 }
 
@@ -239,8 +343,21 @@ LRESULT CAddressbookDlg::OnPcToSim(WPARAM, LPARAM)
     }
     if (!HaveContacts())
         return 0;
-    if (m_dlgList.GetList().GetSelectedCount() == 0)
+    CListCtrl& list = m_dlgList.GetList();
+    if (list.GetSelectedCount() == 0) {
         ResMessageBox(m_hWnd, QVIDS_ADDR_TOSIM_NOSEL, QVIDS_CAPTION_PROMPT, kPromptBox);
+        return 0;
+    }
+    // The worker gets the selected contacts as they are now, in list order.
+    auto job = std::make_unique<SSimTransferJob>();
+    for (int row = list.GetNextItem(-1, LVNI_SELECTED); row >= 0; row = list.GetNextItem(row, LVNI_SELECTED)) {
+        CAddressRecord record;
+        m_dlgList.GetItemRecord(record, row);
+        job->records.push_back(record);
+    }
+    if (!CreateProgressDlg(QVIDS_ADDR_PROC_ADDRTOSIM))
+        return 0;
+    StartTransfer(&PcToSimThread, job.release());
     return 0;
 }
 
@@ -307,14 +424,12 @@ LRESULT CAddressbookDlg::OnFindRecord(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-LRESULT CAddressbookDlg::OnTransferDone(WPARAM, LPARAM)
+LRESULT CAddressbookDlg::OnTransferDone(WPARAM wParam, LPARAM)
 {
-    if (m_pProgressDlg != nullptr) {
-        if (!m_pProgressDlg->DestroyWindow())
-            PageLog(LOG_WARN, L"progress window not destroyed", __LINE__);
-        delete m_pProgressDlg;
-        m_pProgressDlg = nullptr;
-    }
+    DestroyProgressDlg();
+    if (wParam != 0)
+        m_dlgList.GetList().ReSort();
+    EnableWindow(TRUE);
     return 1;
 }
 

@@ -167,3 +167,8 @@ static_assert(WM_PROGRESS_ERROR < WM_NOTIFIER_CLICK, "the progress block ends be
 #define WM_ADDR_SEARCH_CLOSED          (WM_USER + 1140)
 static_assert(WM_ADDR_SEARCH_CLOSED > WM_PROGRESS_ERROR && WM_ADDR_SEARCH_CLOSED < WM_NOTIFIER_CLICK,
               "the contacts block lies between the progress block and the notifier's numbers");
+// A worker asks the transfer progress window to show a box: lParam a ResBoxContent* of the
+// sender (sent, never posted); the result is the button.
+#define WM_ADDR_PROGRESS_BOX           (WM_USER + 1141)
+// The transfer progress window's operation text: wParam a static resource text id (posted).
+#define WM_ADDR_PROGRESS_TEXT_ID       (WM_USER + 1142)

@@ -63,6 +63,8 @@ BEGIN_MESSAGE_MAP(CMainFramDlg, CQVMsgDlg)
     ON_COMMAND(CButtonToolbar::ID_BROWSER, OnBrowser)
     ON_COMMAND(ID_FILE_IMPORT_CONTACTS, OnImportContacts)
     ON_COMMAND(ID_FILE_EXPORT_CONTACTS, OnExportContacts)
+    ON_COMMAND(ID_SIM_TO_PC_CONTACTS, OnSimToPcContacts)
+    ON_COMMAND(ID_PC_TO_SIM_CONTACTS, OnPcToSimContacts)
     ON_COMMAND(ID_FILE_ADDR_MANAGER, OnAddrManager)
     ON_COMMAND(ID_FILE_SMS_MANAGER, OnSMSManager)
     ON_DIALOG_COMMAND(ID_TOOLS_STATISTICS)
@@ -904,6 +906,18 @@ void CMainFramDlg::OnImportContacts()
 void CMainFramDlg::OnExportContacts()
 {
     m_wndMgr.PostToModule(MODULE_ADDRESSBOOK, WM_ADDR_EXPORT_CSV, 0, 0);
+    ActivateCurPage();
+}
+
+void CMainFramDlg::OnSimToPcContacts()
+{
+    m_wndMgr.PostToModule(MODULE_ADDRESSBOOK, WM_ADDR_SIM_TO_PC, 0, 0);
+    ActivateCurPage();
+}
+
+void CMainFramDlg::OnPcToSimContacts()
+{
+    m_wndMgr.PostToModule(MODULE_ADDRESSBOOK, WM_ADDR_PC_TO_SIM, 0, 0);
     ActivateCurPage();
 }
 

@@ -71,7 +71,9 @@ void AddressbookTest::SetUpTestSuite()
     const fs::path from = bin != nullptr ? bin : ".";
     for (const auto& f : fs::directory_iterator(from)) {
         const std::string name = f.path().filename().string();
-        if (f.is_regular_file() && name.rfind("HostAPI.", 0) != 0 && name != "nKDM.mdb" && name != "nKDM")
+        // The device library is copied (the transfers load it); its settings and state are not.
+        const bool modemFile = name.rfind("HostAPI.", 0) == 0 && name != "HostAPI.so";
+        if (f.is_regular_file() && !modemFile && name != "nKDM.mdb" && name != "nKDM")
             fs::copy_file(f.path(), s_dir / name, fs::copy_options::overwrite_existing);
     }
     CSysInfo::SetAppDir(CString::FromUtf8(s_dir.string() + "/"));

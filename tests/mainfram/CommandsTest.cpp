@@ -198,6 +198,8 @@ public:
                 return &r;
         return nullptr;
     }
+    // The page does not get this message (it is only recorded).
+    void Swallow(UINT msg) { m_swallowed.push_back(msg); }
     std::vector<Received> received;
 
 private:
@@ -206,8 +208,12 @@ private:
         PageRecorder* self = s_self;
         if (msg >= WM_USER)
             self->received.push_back({msg, wParam, lParam});
+        for (UINT swallowed : self->m_swallowed)
+            if (swallowed == msg)
+                return 0;
         return ::CallWindowProc(self->m_previous, h, msg, wParam, lParam);
     }
+    std::vector<UINT> m_swallowed;
     static inline PageRecorder* s_self = nullptr;
     HWND m_hWnd;
     WNDPROC m_previous = nullptr;
@@ -322,12 +328,30 @@ TEST_F(CommandsTest, FileCommandsReachTheContactsAndSMSPages)
 {
     ScriptedMainFram* w = Start("file");
     ASSERT_NE(w, nullptr);
+    // The import asks for its file; the export finds no contact to write.
+    uit::CancelNextFileDialog();
     Command(w, CMainFramDlg::ID_FILE_IMPORT_CONTACTS);
+    uit::Pump(20);
+    uit::ExpectMessageBox(IDOK, ResText(QVIDS_ADRBK_NOITEM));
+    uit::ExpectMessageBox(IDOK, ResText(QVIDS_ADRBK_NOITEM));
     Command(w, CMainFramDlg::ID_FILE_EXPORT_CONTACTS);
     Command(w, CMainFramDlg::ID_FILE_EXPORT_CONTACTS);
     uit::Pump(20);
     EXPECT_EQ(w->GetAddressbookDlg().GetImportCount(), 1);
     EXPECT_EQ(w->GetAddressbookDlg().GetExportCount(), 2);
+    EXPECT_EQ(uit::PendingMessageBoxes(), 0);
+
+    // The two SIM contact commands that no menu issues reach the page.
+    {
+        PageRecorder contacts(w->GetAddressbookDlg().GetSafeHwnd());
+        contacts.Swallow(WM_ADDR_SIM_TO_PC);
+        contacts.Swallow(WM_ADDR_PC_TO_SIM);
+        Command(w, CMainFramDlg::ID_SIM_TO_PC_CONTACTS);
+        Command(w, CMainFramDlg::ID_PC_TO_SIM_CONTACTS);
+        uit::Pump(20);
+        EXPECT_NE(contacts.Find(WM_ADDR_SIM_TO_PC), nullptr);
+        EXPECT_NE(contacts.Find(WM_ADDR_PC_TO_SIM), nullptr);
+    }
 
     // The storage managers get the two phonebook flags.
     CNetCardStatus& store = CNetCardStatus::Instance();
