@@ -3,6 +3,7 @@
 #include "PageFixture.h"
 
 #include "ResMgr/ResID.h"
+#include "ResMgr/ResMgr.h"
 #include "database/DBAPI.h"
 #include "database/DBLockGuard.h"
 #include "framework/Messages.h"
@@ -373,6 +374,31 @@ TEST_F(FolderCommandTest, ExportWritesTextAndCsvFilesWithEveryCharacter)
     EXPECT_NE(c.find("\"'=1+2\","), std::string::npos) << "a formula is neutralised: " << c;
     EXPECT_NE(c.find("\r\n"), std::string::npos);
     EXPECT_EQ(c.find("\"" + Res(QVIDS_SMS_DETAIL_NAMEFROM).Utf8() + "\","), 0u) << "no icon column: " << c;
+}
+
+}  // namespace
+}  // namespace smspage
+
+namespace smspage {
+namespace {
+
+TEST_F(FolderCommandTest, EveryContextMenuItemHasItsText)
+{
+    CMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(CSMSList::IDR_SMS_MENU));
+    CResMgr::Instance()->SetMenuTexts(&menu, CSMSList::IDR_SMS_MENU);
+    ASSERT_EQ(menu.GetMenuItemCount(), 5u);
+    for (int sub = 0; sub < 5; ++sub) {
+        CMenu* popup = menu.GetSubMenu(sub);
+        ASSERT_NE(popup, nullptr);
+        for (UINT pos = 0; pos < popup->GetMenuItemCount(); ++pos) {
+            if (popup->GetMenuItemID(static_cast<int>(pos)) == 0)
+                continue;   // separator
+            CString label;
+            popup->GetMenuString(pos, label, MF_BYPOSITION);
+            EXPECT_FALSE(label.IsEmpty()) << sub << "/" << pos;
+        }
+    }
 }
 
 }  // namespace
