@@ -39,6 +39,12 @@ void DetailLog(WORD level, LPCTSTR text, long n1 = 0)
     WriteLog(LOG_MOD_SMS, level, CString(text), __FILE__, __LINE__, n1);
 }
 
+// A stored text as the pane uses it: the empty-text marker is no text.
+CString Stored(const CString& text)
+{
+    return text == DB_EMPTY_TEXT ? CString() : text;
+}
+
 CString Res(LPCTSTR id)
 {
     CString s;
@@ -142,11 +148,8 @@ void CSMSDetailDlg::UpdataReview()
     const BOOL outbox = m_record.GetBox() == DB_BOX_OUTBOX;
     m_btnSend.ShowWindow(outbox ? SW_SHOW : SW_HIDE);
     m_btnReply.ShowWindow(outbox ? SW_HIDE : SW_SHOW);
-    CString name = m_record.GetName();
-    if (name == DB_EMPTY_TEXT)
-        name.Empty();
-    const CString line =
-        Res(outbox ? QVIDS_SMS_DETAIL_NAMETO : QVIDS_SMS_DETAIL_NAMEFROM) + L":" + name + L"(" + m_record.GetNumber() + L")";
+    const CString line = Res(outbox ? QVIDS_SMS_DETAIL_NAMETO : QVIDS_SMS_DETAIL_NAMEFROM) + L":" +
+                         Stored(m_record.GetName()) + L"(" + Stored(m_record.GetNumber()) + L")";
     m_strName = FitNameLine(line);
     m_strTime = Res(QVIDS_DETAIL_TIME) + m_record.GetDispTime();
     m_strContent = m_record.GetContent();
@@ -186,7 +189,7 @@ void CSMSDetailDlg::ShowOutboxButtons()
 
 BOOL CSMSDetailDlg::UsableNumber(CString& strNumber)
 {
-    strNumber = m_record.GetNumber();
+    strNumber = Stored(m_record.GetNumber());
     if (!HasInvalidNumberChar(strNumber))
         return TRUE;
     ResMessageBox(m_hWnd, QVIDS_NONSUPPORT_OPERATION_FOR_THIS_SMS, QVIDS_CAPTION_PROMPT, kPromptType);
@@ -221,7 +224,7 @@ void CSMSDetailDlg::OnBtnReply()
 
 void CSMSDetailDlg::OnBtnSend()
 {
-    PostToMain(WM_SENDSMS, new CString(m_record.GetNumber()));
+    PostToMain(WM_SENDSMS, new CString(Stored(m_record.GetNumber())));
 }
 
 void CSMSDetailDlg::OnBtnForward()
@@ -238,8 +241,8 @@ void CSMSDetailDlg::OnBtnCall()
     CString number;
     if (!UsableNumber(number))
         return;
-    CString name = m_record.GetName();
-    CString* pName = name.IsEmpty() || name == DB_EMPTY_TEXT ? nullptr : new CString(name);
+    const CString name = Stored(m_record.GetName());
+    CString* pName = name.IsEmpty() ? nullptr : new CString(name);
     PostToMain(WM_ORIGINATECALL, new CString(number), pName);
 }
 

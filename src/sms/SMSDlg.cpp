@@ -341,6 +341,7 @@ void CSMSDlg::SwitchToFolder(TCHAR letter)
         list->SetFocus();
     }
     m_dlgList.m_strContent.Empty();
+    m_dlgList.ShowFolderButtons(letter);
     if (m_dlgList.m_editContent.GetSafeHwnd() != nullptr) {
         m_dlgList.m_editContent.ShowWindow(SW_SHOW);
         m_dlgList.m_editContent.SetWindowText(m_dlgList.m_strContent);

@@ -60,15 +60,7 @@ protected:
         Pump(20);
         return Editor().GetSendState() == L'F';
     }
-    static int Count(char box)
-    {
-        CDBLockGuard guard(g_DBAPI);
-        switch (box) {
-        case 'S': return g_DBAPI.GetOutboxCount();
-        case 'B': return g_DBAPI.GetDraftCount();
-        default: return -1;
-        }
-    }
+    static int Count(char box) { return Stored(box); }
     CString Numbers()
     {
         CString text;

@@ -6,7 +6,6 @@
 #include "database/DBLockGuard.h"
 #include "framework/Messages.h"
 
-#include <cstdio>
 
 namespace smspage {
 namespace {
@@ -15,26 +14,9 @@ using ui::testing::Pump;
 
 class DetailTest : public PageTest {
 protected:
-    void TearDown() override
-    {
-        FreeRequests();
-        PageTest::TearDown();
-    }
-    // One message written into the file before the page opens.
     long Add(char box, const char* number, const char* name, const std::string& content)
     {
-        char sql[4096];
-        std::snprintf(sql, sizeof sql,
-                      "INSERT INTO DB_SMS (SMSID, num, content, number, codeType, time, box, read, del, name, "
-                      "priority, privacy, msgtype, lock) VALUES (%ld, 0, '%s', '%s', 'U', '2024-05-01 10:00:00', '%c', "
-                      "'Y', 'N', %s, 0, 0, 0, 'N')",
-                      m_nextId, content.c_str(), number, box, name[0] != 0 ? ("'" + std::string(name) + "'").c_str()
-                                                                            : "char(1)");
-        Sql(sql);
-        g_DBAPI.CloseDB();
-        WORD err = 0;
-        EXPECT_TRUE(g_DBAPI.InitDB(&err));
-        return m_nextId++;
+        return AddMessage(box, number, name, content);
     }
     // The page shows the message as a double-click in its folder does.
     void Show(long id, int view)
@@ -58,19 +40,6 @@ protected:
         ui::testing::Click(Button(id));
         Pump(20);
     }
-    // The heap texts the main window would have freed.
-    void FreeRequests()
-    {
-        for (const MSG& m : m_main.got) {
-            if (m.message == WM_SENDSMS || m.message == WM_FETCHNUMBER || m.message == WM_ORIGINATECALL) {
-                delete reinterpret_cast<CString*>(m.wParam);
-                if (m.message == WM_ORIGINATECALL)
-                    delete reinterpret_cast<CString*>(m.lParam);
-            }
-        }
-        m_main.Clear();
-    }
-    static CString Text(const MSG& m) { return m.wParam != 0 ? *reinterpret_cast<CString*>(m.wParam) : CString(); }
 };
 
 TEST_F(DetailTest, AnInboxMessageShowsInFullWithItsButtons)
@@ -97,11 +66,11 @@ TEST_F(DetailTest, AnInboxMessageShowsInFullWithItsButtons)
     ClickButton(CSMSDetailDlg::IDC_BTN_CALL);
     ClickButton(CSMSDetailDlg::IDC_BTN_GET_NUMBER);
     ASSERT_EQ(m_main.Count(WM_SENDSMS), 1);
-    EXPECT_EQ(Text(m_main.Of(WM_SENDSMS)[0]), CString(L"+4912345"));
+    EXPECT_EQ(RequestText(m_main.Of(WM_SENDSMS)[0]), CString(L"+4912345"));
     ASSERT_EQ(m_main.Count(WM_ORIGINATECALL), 1);
     EXPECT_EQ(*reinterpret_cast<CString*>(m_main.Of(WM_ORIGINATECALL)[0].lParam), CString(L"Anna"));
     ASSERT_EQ(m_main.Count(WM_FETCHNUMBER), 1);
-    EXPECT_EQ(Text(m_main.Of(WM_FETCHNUMBER)[0]), CString(L"+4912345"));
+    EXPECT_EQ(RequestText(m_main.Of(WM_FETCHNUMBER)[0]), CString(L"+4912345"));
 
     // Esc goes back to the message's folder.
     ::SetFocus(detail.GetDlgItem(CSMSDetailDlg::IDC_DETAIL_CONTENT)->GetSafeHwnd());
@@ -133,10 +102,7 @@ TEST_F(DetailTest, AnAlphanumericSenderCanBeForwardedAndDeletedButNotAnswered)
 
     Show(id, CSMSDlg::IDC_BTN_INBOX);
     ClickButton(CSMSDetailDlg::IDC_BTN_DELETE);
-    EXPECT_TRUE(ui::testing::PumpUntil([] {
-        CDBLockGuard guard(g_DBAPI);
-        return g_DBAPI.GetTrashCount() == 1;
-    }));
+    EXPECT_TRUE(ui::testing::PumpUntil([] { return Stored('U') == 1; }));
     EXPECT_EQ(m_page->GetCurPane(), L'R');
     EXPECT_EQ(m_page->GetList().m_listInbox.GetItemCount(), 0);
 }
@@ -156,10 +122,7 @@ TEST_F(DetailTest, AReportIsDeletedOnlyAfterTheQuestionAndCallHasNoNameWithoutOn
     ui::testing::ExpectMessageBox(IDOK, Res(QVIDS_ADRBK_ERROR_CHECK));
     ClickButton(CSMSDetailDlg::IDC_BTN_DELETE);
     EXPECT_EQ(m_page->GetCurPane(), L'N');
-    EXPECT_TRUE(ui::testing::PumpUntil([] {
-        CDBLockGuard guard(g_DBAPI);
-        return g_DBAPI.GetReportCount() == 0;
-    }));
+    EXPECT_TRUE(ui::testing::PumpUntil([] { return Stored('N') == 0; }));
 
     Show(sent, CSMSDlg::IDC_BTN_OUTBOX);
     EXPECT_EQ(m_page->GetDetail().GetNameLine(), Res(QVIDS_SMS_DETAIL_NAMETO) + L":(+4966)");
@@ -170,7 +133,7 @@ TEST_F(DetailTest, AReportIsDeletedOnlyAfterTheQuestionAndCallHasNoNameWithoutOn
     EXPECT_EQ(m_main.Of(WM_ORIGINATECALL)[0].lParam, 0) << "no name is passed without one";
     ClickButton(CSMSDetailDlg::IDC_BTN_SEND);
     ASSERT_EQ(m_main.Count(WM_SENDSMS), 1);
-    EXPECT_EQ(Text(m_main.Of(WM_SENDSMS)[0]), CString(L"+4966"));
+    EXPECT_EQ(RequestText(m_main.Of(WM_SENDSMS)[0]), CString(L"+4966"));
     ASSERT_TRUE(ui::testing::SaveWindowPng(m_page->GetSafeHwnd(), PngPath("detail-outbox.png").c_str()));
 }
 
@@ -184,7 +147,7 @@ TEST_F(DetailTest, ALongLineEndsInAnEllipsisWhileTheNumberStaysWhole)
     EXPECT_EQ(line.Right(3), CString(L"...")) << line.Utf8();
     ClickButton(CSMSDetailDlg::IDC_BTN_REPLY);
     ASSERT_EQ(m_main.Count(WM_SENDSMS), 1);
-    EXPECT_EQ(Text(m_main.Of(WM_SENDSMS)[0]), CString(L"+49123456789012345678"));
+    EXPECT_EQ(RequestText(m_main.Of(WM_SENDSMS)[0]), CString(L"+49123456789012345678"));
 }
 
 }  // namespace
