@@ -65,6 +65,7 @@ BEGIN_MESSAGE_MAP(CMainFramDlg, CQVMsgDlg)
     ON_COMMAND(ID_FILE_EXPORT_CONTACTS, OnExportContacts)
     ON_COMMAND(ID_FILE_ADDR_MANAGER, OnAddrManager)
     ON_COMMAND(ID_FILE_SMS_MANAGER, OnSMSManager)
+    ON_COMMAND(ID_SMS_IMPORT_SIM, OnImportSimSms)
     ON_DIALOG_COMMAND(ID_TOOLS_STATISTICS)
     ON_DIALOG_COMMAND(ID_TOOLS_DIAGNOSTICS)
     ON_DIALOG_COMMAND(ID_SET_OPTIONS)
@@ -918,6 +919,12 @@ void CMainFramDlg::OnSMSManager()
 {
     CNetCardStatus& store = CNetCardStatus::Instance();
     m_wndMgr.PostToModule(MODULE_SMS, WM_SMS_MANAGE, store.IsSimPBReady(), store.IsNVPBReady());
+    ActivateCurPage();
+}
+
+void CMainFramDlg::OnImportSimSms()
+{
+    m_wndMgr.PostToModule(MODULE_SMS, WM_SMS_IMPORT_SIM, 0, 0);
     ActivateCurPage();
 }
 

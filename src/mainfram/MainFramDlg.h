@@ -35,6 +35,7 @@ public:
     enum {
         ID_FILE_IMPORT_CONTACTS = 4001,
         ID_FILE_EXPORT_CONTACTS = 4003,
+        ID_SMS_IMPORT_SIM = 4005,   // issued by no menu
         ID_FILE_ADDR_MANAGER = 32796,
         ID_FILE_SMS_MANAGER = 32797,
         ID_TOOLS_STATISTICS = 4105,
@@ -152,6 +153,7 @@ protected:
     afx_msg void OnExportContacts();
     afx_msg void OnAddrManager();
     afx_msg void OnSMSManager();
+    afx_msg void OnImportSimSms();
     afx_msg void OnDialogCommand(UINT nID);
     afx_msg void OnPinCommand(UINT nID);
     afx_msg void OnSMSSettings();

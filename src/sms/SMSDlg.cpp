@@ -216,7 +216,8 @@ void CSMSDlg::DropUnsaved()
 void CSMSDlg::StopProgress()
 {
     ++m_nStopProgress;
-    m_pSimTransferProgress = nullptr;
+    if (m_dlgList.GetSafeHwnd() != nullptr)
+        m_dlgList.StopProgress();
 }
 
 LRESULT CSMSDlg::OnSendSMS(WPARAM wParam, LPARAM)

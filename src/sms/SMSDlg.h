@@ -62,7 +62,10 @@ public:
     BOOL GetListPostDelay() const { return m_bListPostDelay; }
 
     // Non-null exactly while a SIM import or export of messages runs (read to refuse a suspend).
-    CWnd* GetSimTransferProgress() const { return m_pSimTransferProgress; }
+    CWnd* GetSimTransferProgress() const
+    {
+        return m_dlgList.GetSafeHwnd() != nullptr ? m_dlgList.GetSimTransferProgress() : nullptr;
+    }
 
     // What the panes still to come (storage manager, composer) report; see GetCloseRefusal.
     void SetPaneBusy(BusyReason reason) { m_busy = reason; }
@@ -174,7 +177,6 @@ private:
     BOOL m_bBusy = FALSE;
     CNotifyThread m_NotifyThread;
     CWaveMidi m_WaveMidi;
-    CWnd* m_pSimTransferProgress = nullptr;
     BOOL m_bListPostDelay = FALSE;
     BOOL m_bUnsaved = FALSE;
     BusyReason m_busy = BUSY_NONE;
