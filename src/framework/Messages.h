@@ -162,6 +162,13 @@ static_assert(WM_PROGRESS_ERROR < WM_NOTIFIER_CLICK, "the progress block ends be
 // wParam, the SMS storage manager moves its bar on by wParam.
 #define WM_SMS_MANAGE_PROGRESS_STEP    WM_PROGRESS_POS
 
+// SIM message jobs, numbered from a block of their own.
+// A job that reads a device store is about to delete the message of index
+// wParam there (sent to the window that stores the messages).
+#define WM_SMS_IMPORT_INDEX_DONE       (WM_USER + 1180)
+static_assert(WM_SMS_IMPORT_INDEX_DONE > WM_USER + 1140 && WM_SMS_IMPORT_INDEX_DONE < WM_NOTIFIER_CLICK,
+              "the SIM jobs' block lies above the contacts block and below the notifier's numbers");
+
 // Contacts messages numbered from a block of their own.
 // The search panel was closed by the user (its window is gone); posted to the list pane.
 #define WM_ADDR_SEARCH_CLOSED          (WM_USER + 1140)

@@ -67,6 +67,7 @@ BEGIN_MESSAGE_MAP(CMainFramDlg, CQVMsgDlg)
     ON_COMMAND(ID_PC_TO_SIM_CONTACTS, OnPcToSimContacts)
     ON_COMMAND(ID_FILE_ADDR_MANAGER, OnAddrManager)
     ON_COMMAND(ID_FILE_SMS_MANAGER, OnSMSManager)
+    ON_COMMAND(ID_SMS_IMPORT_SIM, OnImportSimSms)
     ON_DIALOG_COMMAND(ID_TOOLS_STATISTICS)
     ON_DIALOG_COMMAND(ID_TOOLS_DIAGNOSTICS)
     ON_DIALOG_COMMAND(ID_SET_OPTIONS)
@@ -932,6 +933,12 @@ void CMainFramDlg::OnSMSManager()
 {
     CNetCardStatus& store = CNetCardStatus::Instance();
     m_wndMgr.PostToModule(MODULE_SMS, WM_SMS_MANAGE, store.IsSimPBReady(), store.IsNVPBReady());
+    ActivateCurPage();
+}
+
+void CMainFramDlg::OnImportSimSms()
+{
+    m_wndMgr.PostToModule(MODULE_SMS, WM_SMS_IMPORT_SIM, 0, 0);
     ActivateCurPage();
 }
 

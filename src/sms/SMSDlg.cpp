@@ -217,7 +217,8 @@ LPCTSTR CSMSDlg::GetCloseRefusal() const
 void CSMSDlg::StopProgress()
 {
     ++m_nStopProgress;
-    m_pSimTransferProgress = nullptr;
+    if (m_dlgList.GetSafeHwnd() != nullptr)
+        m_dlgList.StopProgress();
 }
 
 LRESULT CSMSDlg::OnSMSManage(WPARAM, LPARAM)

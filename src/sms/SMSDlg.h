@@ -64,7 +64,10 @@ public:
     BOOL GetListPostDelay() const { return m_bListPostDelay; }
 
     // Non-null exactly while a SIM import or export of messages runs (read to refuse a suspend).
-    CWnd* GetSimTransferProgress() const { return m_pSimTransferProgress; }
+    CWnd* GetSimTransferProgress() const
+    {
+        return m_dlgList.GetSafeHwnd() != nullptr ? m_dlgList.GetSimTransferProgress() : nullptr;
+    }
 
     // What the storage manager reports while it is open; see GetCloseRefusal.
     void SetPaneBusy(BusyReason reason) { m_busy = reason; }
@@ -199,7 +202,6 @@ private:
     BOOL m_bBusy = FALSE;
     CNotifyThread m_NotifyThread;
     CWaveMidi m_WaveMidi;
-    CWnd* m_pSimTransferProgress = nullptr;
     BOOL m_bListPostDelay = FALSE;
     BusyReason m_busy = BUSY_NONE;
     int m_nStoreReady = 0;

@@ -133,6 +133,11 @@ LRESULT CSMSDlg::OnMsgArrived(WPARAM wParam, LPARAM lParam)
 void CSMSDlg::StartReader(int nKind, DWORD dwIndex)
 {
     RoadLog(LOG_FUNC, L"CSMSDlg -> new message announced", static_cast<long>(dwIndex), nKind);
+    // A message the folder lists' SIM job is taking in is left to that job.
+    if (m_dlgList.GetSafeHwnd() != nullptr && m_dlgList.IsInImportList(dwIndex)) {
+        RoadLog(LOG_ERROR, L"CSMSDlg -> the message is being imported", static_cast<long>(dwIndex));
+        return;
+    }
     auto* param = new (std::nothrow) SReaderParam{nKind, GetSafeHwnd(), dwIndex};
     HANDLE thread = param != nullptr ? ::CreateThread(nullptr, 0, &ReadSimSmsThread, param, 0, nullptr) : nullptr;
     if (thread == nullptr) {

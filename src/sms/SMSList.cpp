@@ -101,8 +101,16 @@ BEGIN_MESSAGE_MAP(CSMSList, CDialog)
     ON_MESSAGE(WM_SMS_DELETE_DRAFT, OnDeleteDraft)
     ON_MESSAGE(WM_DATASET_CHANGE, OnDataSetChange)
     ON_MESSAGE(WM_CONTACT_CHANGED, OnContactChanged)
+    // SIM message jobs.
     ON_MESSAGE(WM_SMS_STORE_READY, OnSmsEventReady)
     ON_MESSAGE(WM_SMS_SIM_UNREAD, OnSIMUnreadSMS)
+    ON_MESSAGE(WM_SMS_IMPORT_SIM, OnSimSMSImport)
+    ON_MESSAGE(WM_SMS_EXPORT_SIM, OnSimSMSExport)
+    ON_MESSAGE(WM_SMS_SIM_RECORD, OnSimSMSRecord)
+    ON_MESSAGE(WM_SMS_EXPORT_STEP, OnSimSMSExportStep)
+    ON_MESSAGE(WM_SMS_IMPORT_INDEX_DONE, OnImportIndexDone)
+    ON_MESSAGE(WM_SMS_THREAD_EXIT, OnSMSThreadExit)
+    ON_MESSAGE(WM_PROGRESS_ERROR, OnJobError)
     ON_NOTIFY_RANGE(NM_CLICK, CSMSList::IDC_LIST_OUTBOX, CSMSList::IDC_LIST_TRASH, OnClickList)
     ON_NOTIFY_RANGE(LVN_ITEMCHANGED, CSMSList::IDC_LIST_OUTBOX, CSMSList::IDC_LIST_TRASH, OnItemChangedList)
     ON_NOTIFY_RANGE(LVN_INSERTITEM, CSMSList::IDC_LIST_OUTBOX, CSMSList::IDC_LIST_TRASH, OnListCountChanged)
@@ -245,6 +253,7 @@ void CSMSList::OnDestroy()
     // Changes of the data set must not be sent to a window that is gone.
     if (CDataSetMgr::Instance()->GetDataSetOwner(DATASET_SMS) == m_hWnd)
         CDataSetMgr::Instance()->SetDataSetOwner(nullptr, DATASET_SMS);
+    CloseJobWindows();
     CDialog::OnDestroy();
 }
 
@@ -629,21 +638,6 @@ LRESULT CSMSList::OnContactChanged(WPARAM wParam, LPARAM lParam)
         }
     }
     return FALSE;
-}
-
-// ------------------------------------------------------------------ unread check
-
-LRESULT CSMSList::OnSmsEventReady(WPARAM wParam, LPARAM lParam)
-{
-    ListLog(LOG_FUNC, L"CSMSList::OnSmsEventReady is called!", static_cast<long>(wParam), static_cast<long>(lParam));
-    // The check itself runs with the SIM message jobs, only while no worker runs.
-    return 0;
-}
-
-LRESULT CSMSList::OnSIMUnreadSMS(WPARAM, LPARAM)
-{
-    ListLog(LOG_FUNC, L"CSMSList::OnSIMUnreadSMS is called!");
-    return 0;
 }
 
 // ------------------------------------------------------------------ neighbours

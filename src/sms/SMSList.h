@@ -12,12 +12,16 @@
 #include "controls/BmpBtnEx.h"
 #include "controls/EditEx.h"
 #include "controls/ListCtrlDrawHead.h"
+#include "controls/ProgressDlg.h"
+#include "controls/ProgressThread.h"
 #include "database/SMSRecord.h"
 
 #include <ui/ui.h>
 #include <win/win.h>
 
 #include <vector>
+
+class CAddrProgressDlg;
 
 class CSMSList : public CDialog {
 public:
@@ -123,6 +127,18 @@ public:
     // TRUE while a delete or restore batch runs.
     BOOL IsBatchRunning() const { return m_batch.uMessage != 0; }
     CBmpBtnEx& GetCommandButton(int id);
+    // ---- SIM message jobs (SMSListSim.cpp) ----
+    // The receive road leaves the arrival of such an index to the job under way.
+    BOOL IsInImportList(DWORD dwIndex) const;
+    // Stops a running import or unread check and closes its progress window.
+    void StopProgress();
+    // The progress window of a running SIM import or export; NULL otherwise.
+    CWnd* GetSimTransferProgress() const;
+    // How the export starts its thread; NULL gives back the platform's own.
+    typedef HANDLE (*PFN_START_THREAD)(LPTHREAD_START_ROUTINE pfn, LPVOID pParam);
+    static void SetThreadStarter(PFN_START_THREAD pfn);
+    // The export's thread procedure (its parameter comes from the list).
+    static DWORD WINAPI SimSMSExportThread(LPVOID pParam);
 
     // ---- state ----
     TCHAR m_chState = L'F';   // 'F' free, 'C' checking, 'I' importing, 'E' exporting
@@ -142,6 +158,12 @@ public:
     int m_nOutboxLockCount = 0;
     long m_lDraftSMSID = 0;
     CSMSRecord m_PartRecords[kMaxParts];
+    // The device indexes a job still has to handle: its own copy, each index
+    // dropped just before its message leaves the device.
+    std::vector<DWORD> m_ImportList;
+    CAddrProgressDlg* m_pTransferDlg = nullptr;
+    CProgressDlg m_dlgProgress;
+    CProgressThread m_ProgressThread;
 
 protected:
     BOOL OnInitDialog() override;
@@ -158,8 +180,16 @@ protected:
     afx_msg LRESULT OnDeleteDraft(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDataSetChange(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnContactChanged(WPARAM wParam, LPARAM lParam);
+    // SIM message jobs (SMSListSim.cpp).
     afx_msg LRESULT OnSmsEventReady(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSIMUnreadSMS(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSimSMSImport(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSimSMSExport(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSimSMSRecord(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSimSMSExportStep(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnImportIndexDone(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSMSThreadExit(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnJobError(WPARAM wParam, LPARAM lParam);
     afx_msg void OnClickList(UINT id, NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnItemChangedList(UINT id, NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnListCountChanged(UINT id, NMHDR* pNMHDR, LRESULT* pResult);
@@ -274,6 +304,24 @@ private:
     HWND BoxOwner() const;
     void PostUnreadChanged();
     void DbErrorBox();
+
+    // SIM message jobs.
+    // Opens the progress window of an import with its text; FALSE when it cannot.
+    BOOL OpenImportProgress(LPCTSTR textId, CWnd* pCentreOn);
+    // Runs an import or unread job on the progress thread; FALSE (the job
+    // deleted, the list free again, the user told) when it cannot start.
+    BOOL StartImportJob(CAbsProgressStrategy* pJob, const std::vector<DWORD>& indexes, BOOL bModuleBusy);
+    void JobNotStarted();
+    void EndJob(int nSucceeded, int nFailed);
+    CString JobSummary(int nSucceeded, int nFailed) const;
+    void CloseJobWindows();
+    int m_nJobTotal = 0;         // rows or messages the running job was given
+    BOOL m_bJobModuleBusy = FALSE;
+    BOOL m_bJobStoreRefused = FALSE;   // the refused store of this job has been reported
+    int m_nJobBoxes = 0;         // job boxes on screen; the end waits for them
+    BOOL m_bExitPending = FALSE;
+    int m_nPendingSucceeded = 0;
+    int m_nPendingFailed = 0;
 
     SDraftStore m_draft;
     SBatch m_batch;

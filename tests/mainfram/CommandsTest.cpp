@@ -824,6 +824,43 @@ INSTANTIATE_TEST_SUITE_P(
                       SuspendCase{"NotAllowedComesFirst", 0, 1, 1, RASOP_Connected, QVIDS_POWER_SUSPEND_TEXT}),
     [](const ::testing::TestParamInfo<SuspendCase>& info) { return std::string(info.param.name); });
 
+TEST_F(CommandsTest, AnImportOfSimMessagesRefusesASuspendAsAnExportDoes)
+{
+    ScriptedMainFram* w = Start("suspendimport");
+    ASSERT_NE(w, nullptr);
+    w->powerAllow = 1;
+    w->dataState = RASOP_Disconnected;
+    CHostStatus::Instance()->SetCallStatus(0);
+    CHostStatus::Instance()->SetSMSStatus(0);
+    CSMSList& list = w->GetSMSDlg().GetList();
+    for (TCHAR state : {L'I', L'E'}) {
+        list.m_chState = state;
+        EXPECT_EQ(w->SendMessage(WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 0), static_cast<LRESULT>(BROADCAST_QUERY_DENY))
+            << static_cast<char>(state);
+        uit::ExpectMessageBox(IDOK, ResText(QVIDS_POWER_SUSPEND_TEXT));
+        uit::Pump(20);
+        EXPECT_EQ(uit::PendingMessageBoxes(), 0);
+    }
+    list.m_chState = L'F';
+    EXPECT_EQ(w->SendMessage(WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 0), TRUE);
+}
+
+TEST_F(CommandsTest, TheSimMessageImportCommandReachesTheSMSPage)
+{
+    ScriptedMainFram* w = Start("simimport");
+    ASSERT_NE(w, nullptr);
+    PageRecorder sms(w->GetSMSDlg().GetSafeHwnd());
+    // Through the page to the folder lists, which find the virtual card's SIM empty.
+    uit::ExpectMessageBox(IDOK, ResText(QVIDS_SMS_NONE_IN_SIM));
+    Command(w, CMainFramDlg::ID_SMS_IMPORT_SIM);
+    uit::Pump(50);
+    EXPECT_EQ(uit::PendingMessageBoxes(), 0);
+    const PageRecorder::Received* got = sms.Find(WM_SMS_IMPORT_SIM);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->wParam, 0u);
+    EXPECT_EQ(got->lParam, 0);
+}
+
 // The system repeats the query while the first refusal's box is on screen.
 CMainFramDlg* g_repeatWnd = nullptr;
 int g_repeatBoxes = 0;
