@@ -141,6 +141,7 @@ CCallDlg::CCallDlg(CWnd* pMainWnd)
     : CModulePage(IDD, pMainWnd, kPageBack, IDC_CALL_TITLE, &kCallObserver), m_strOrigNumber(kNoOrigNumber),
       m_dlgLastRecord(this)
 {
+    LoadServiceNumbers();
 }
 
 CCallDlg::~CCallDlg()
@@ -167,7 +168,7 @@ BOOL CCallDlg::OnInitDialog()
     g_pCallDlg = this;
     if (CWnd* label = GetDlgItem(IDC_CALL_EMERGENCY))
         label->ShowWindow(SW_HIDE);
-    CIniData().GetCallDlgHoldMsgRect(m_rcLcdMessage);
+    callpage::CSysConfig().GetCallDlgHoldMsgRect(m_rcLcdMessage);
     UpdateLcdDefault(TRUE);
     if (!m_notifyThread.Start(m_hWnd, CNotifyThread::kModeCall))
         CallLog(LOG_ERROR, L"the call pop-up's thread did not start");
@@ -315,7 +316,7 @@ BOOL CCallDlg::PassesDialChecks(const CString& number, BOOL box)
             ShowBox(QVIDS_MIN_ACTIVATE_CARD);
         return FALSE;
     }
-    if (!IsEmergencyNumberOk(number)) {
+    if (!IsEmergencyNumberAllowed(number)) {
         if (box)
             ShowBox(QVIDS_CALL_INVALID_EMERGENCY_NUMBER);
         return FALSE;
@@ -552,7 +553,7 @@ LRESULT CCallDlg::OnOriginateCall(WPARAM wParam, LPARAM lParam)
         ShowBox(QVIDS_MIN_ACTIVATE_CARD);
         return -1;
     }
-    if (!IsEmergencyNumberOk(number)) {
+    if (!IsEmergencyNumberAllowed(number)) {
         ShowBox(QVIDS_CALL_INVALID_EMERGENCY_NUMBER);
         return 1002;
     }
@@ -605,6 +606,8 @@ void CCallDlg::OnNumberChange()
     if (m_bSettingNumber)
         return;
     const CString text = GetNumberFieldText();
+    if (m_enCallStatus <= Call_Status_Typing && RejectsTypedNumber(text))
+        return;
     if (m_enCallStatus == Call_Status_Idle && !text.IsEmpty()) {
         m_enCallStatus = Call_Status_Typing;
         m_strCallNumber = text;
@@ -685,6 +688,8 @@ void CCallDlg::OnCallOrig(const SCallEventOrigType* pOrig)
         m_strCallName = Res(QVIDS_CALL_EMERGENCY_CALL);
     else if (orig.CallType == RZ_CALL_TYPE_OTASP)
         m_strCallName = Res(QVIDS_CALL_OTA_CALL);
+    else if (IsServiceNumber(m_strCallNumber))
+        m_strCallName = Res(QVIDS_CALL_CUSTOMER_CALL);
     ShowName(m_strCallName);
     m_enCallStatus = Call_Status_Orig;
     ShowStatus(QVIDS_CALL_DIALING);
@@ -952,40 +957,9 @@ CString CCallDlg::FindName(const CString& number)
     return name;
 }
 
-BOOL CCallDlg::IsThreeWayAllowed() const
+BOOL CCallDlg::IsMinLockRefused(const CString& number) const
 {
-    return !(m_bEmergencyMode && m_enCallStatus == Call_Status_Talking);
-}
-
-BOOL CCallDlg::IsEmergencyNumberOk(const CString& number)
-{
-    if (!m_bEmergencyMode)
-        return TRUE;
-    uint32_t count = 0, err = 0;
-    SEmergencyNumType list[RZ_EMERGENCY_MAX] = {};
-    if (!DEVICE_CALL(LOG_MOD_CALL, CMGetEmergencyCallList, err, &count, list))
-        return FALSE;
-    for (uint32_t i = 0; i < count && i < RZ_EMERGENCY_MAX; ++i) {
-        if (CCallApi::DeviceText(list[i].szNumber, sizeof list[i].szNumber) == number)
-            return TRUE;
-    }
-    return FALSE;
-}
-
-BOOL CCallDlg::IsMinLockRefused(const CString& number)
-{
-    if (m_dwMinLock != RZ_MINLOCK_ACTIVATE)
-        return FALSE;
-    uint32_t count = 0, err = 0;
-    SOtaspNumType list[RZ_OTASP_MAX] = {};
-    if (!DEVICE_CALL(LOG_MOD_CALL, PBGetOTASPNum, err, list, static_cast<uint32_t>(RZ_OTASP_MAX), &count))
-        return TRUE;
-    for (uint32_t i = 0; i < count && i < RZ_OTASP_MAX; ++i) {
-        const std::size_t length = std::min<std::size_t>(list[i].byLength, sizeof list[i].achNumber);
-        if (CCallApi::DeviceText(list[i].achNumber, length) == number)
-            return FALSE;
-    }
-    return TRUE;
+    return IsMinActivateMode() && !IsMinLockNumber(number, TRUE);
 }
 
 // ---------------------------------------------------------------- display
@@ -1097,24 +1071,5 @@ LRESULT CCallDlg::OnPBMReady(WPARAM wParam, LPARAM)
         m_nPBReady |= 1 << wParam;
     if (m_lstOtaspNumbers.empty())
         ReadOtaspNumbers();
-    return 0;
-}
-
-LRESULT CCallDlg::OnMinLockStatus(WPARAM wParam, LPARAM)
-{
-    m_dwMinLock = static_cast<DWORD>(wParam);
-    m_bMinLockKnown = TRUE;
-    return 0;
-}
-
-LRESULT CCallDlg::OnEmergencyOn(WPARAM, LPARAM)
-{
-    m_bEmergencyMode = TRUE;
-    return 0;
-}
-
-LRESULT CCallDlg::OnEmergencyOff(WPARAM, LPARAM)
-{
-    m_bEmergencyMode = FALSE;
     return 0;
 }

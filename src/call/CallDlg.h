@@ -48,6 +48,8 @@ public:
     static constexpr int kMaxRecordsPerType = 1000;
     // How long a waiting call is offered in the pop-up.
     static constexpr DWORD kWaitingStayMs = 30000;
+    static constexpr int kMaxEmergencyNumbers = RZ_EMERGENCY_MAX;
+    static constexpr int kMaxServiceNumbers = 20;
 
     // An extra party of the call: its record and when it came, on the monotonic clock.
     struct SCallLeg {
@@ -95,6 +97,18 @@ public:
     // TRUE when the number begins with one of the activation numbers.
     static BOOL IsOtaspNumber(const std::vector<CString>& list, const CString& number);
     const std::vector<CString>& GetOtaspNumbers() const { return m_lstOtaspNumbers; }
+    // TRUE when the number is the beginning (exact: the whole) of one of the first count
+    // entries; FALSE for an empty number.
+    static BOOL MatchNumberInList(int count, const CString& number, const CString* list, BOOL exact);
+    // "*228", or (not exact) its beginning.
+    static BOOL IsMinLockNumber(const CString& number, BOOL exact);
+    BOOL IsEmergencyNumberAllowed(const CString& number) const;
+    BOOL IsEmergencyListFailed() const { return m_bEmergencyListFailed; }
+    int GetEmergencyCount() const { return m_nEmergencyCount; }
+    BOOL IsMinLockKnown() const { return m_bMinLockKnown; }
+    const CString& GetMinLockMessage() const { return m_strMinLockMessage; }
+    BOOL IsServiceNumber(const CString& number) const;
+    int GetServiceCount() const { return m_nServiceCount; }
 
     // The event id's window message (0 for an id the page does not take).
     static UINT MessageOfEvent(DWORD dwEventId);
@@ -183,6 +197,15 @@ private:
 
     // ---- device lists and their rules ----
     void ReadOtaspNumbers();
+    void ReadEmergencyNumbers();
+    void LoadServiceNumbers();
+    BOOL IsEmergencyListMatch(const CString& number, BOOL exact) const;
+    // FALSE (and the entry cleared) when no emergency number begins with the number.
+    BOOL CheckEmergencyPrefix(const CString& number);
+    BOOL IsMinActivateMode() const;
+    // The typing rules of the MIN lock and emergency mode: TRUE when the entry was cleared.
+    BOOL RejectsTypedNumber(const CString& text);
+    void RejectEntry();
 
     // ---- alerting ----
     BOOL CheckIncomingBusy(const SCallEventIncomType& in);
@@ -202,8 +225,7 @@ private:
     // ---- contacts and checks ----
     CString FindName(const CString& number);
     BOOL IsThreeWayAllowed() const;
-    BOOL IsEmergencyNumberOk(const CString& number);
-    BOOL IsMinLockRefused(const CString& number);
+    BOOL IsMinLockRefused(const CString& number) const;
 
     // ---- display ----
     void ShowNumber(const CString& number);
@@ -245,6 +267,12 @@ private:
     CCallLastRecordDlg m_dlgLastRecord;
     CDialog* m_pBookDlg = nullptr;   // the contact picker while it is open
     std::vector<CString> m_lstOtaspNumbers;
+    int m_nEmergencyCount = 0;
+    CString m_strEmergencyNumbers[kMaxEmergencyNumbers];
+    BOOL m_bEmergencyListFailed = FALSE;
+    CString m_strMinLockMessage;
+    int m_nServiceCount = 0;
+    CString m_strServiceNumbers[kMaxServiceNumbers];
     BOOL m_bSettingNumber = FALSE;
 
     DWORD m_dwMinLock = 1;
