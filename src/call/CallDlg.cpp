@@ -37,15 +37,16 @@ constexpr int kDtmfKept = 32;
 
 const DLGITEMTEMPLATEEX kCallItems[] = {
     {CCallDlg::IDC_CALL_TITLE, DLGK_STATIC, SS_LEFT | SS_CENTERIMAGE, 0, {12, 0, 400, kBandHeight}, L"Calls"},
-    {CCallDlg::IDC_CALL_HINT, DLGK_STATIC, SS_LEFT, 0, {12, 44, 540, 20}, L""},
-    {CCallDlg::IDC_CALL_STATUS, DLGK_STATIC, SS_LEFT, 0, {41, 80, 480, 22}, L""},
-    {CCallDlg::IDC_CALL_NAME, DLGK_STATIC, SS_LEFT, 0, {41, 106, 480, 22}, L""},
+    {CCallDlg::IDC_CALL_TIME, DLGK_STATIC, SS_CENTER, 0, {41, 75, 285, 25}, L""},
+    {CCallDlg::IDC_CALL_LOGO, DLGK_STATIC, SS_CENTER, 0, {41, 220, 285, 25}, L""},
+    {CCallDlg::IDC_CALL_NAME, DLGK_STATIC, SS_LEFT, 0, {95, 100, 200, 30}, L""},
+    {CCallDlg::IDC_CALL_STATUS, DLGK_STATIC, SS_RIGHT, 0, {41, 228, 228, 25}, L""},
     {CCallDlg::IDC_CALL_NUMBER, DLGK_EDIT, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 0, {41, 134, 480, 26}, L""},
-    {CCallDlg::IDC_CALL_EMERGENCY, DLGK_STATIC, SS_LEFT, 0, {41, 166, 480, 20}, L"", 0, nullptr, TRUE},
-    {CCallDlg::IDC_CALL_DIAL, DLGK_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, {41, 200, 100, 30}, L"Dial"},
-    {CCallDlg::IDC_CALL_CUT, DLGK_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, {151, 200, 100, 30}, L"Cut"},
-    {CCallDlg::IDC_CALL_CLR, DLGK_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, {261, 200, 100, 30}, L"Clr"},
-    {CCallDlg::IDC_CALL_BOOK, DLGK_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, {371, 200, 100, 30}, L"Book"},
+    {CCallDlg::IDC_CALL_EMERGENCY, DLGK_STATIC, SS_LEFT, 0, {105, 110, 280, 80}, L"", 0, nullptr, TRUE},
+    {CCallDlg::IDC_CALL_DIAL, DLGK_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, {366, 60, 80, 30}, L"Dial"},
+    {CCallDlg::IDC_CALL_CUT, DLGK_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, {456, 60, 80, 30}, L"Cut"},
+    {CCallDlg::IDC_CALL_CLR, DLGK_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, {366, 100, 80, 30}, L"Clr"},
+    {CCallDlg::IDC_CALL_BOOK, DLGK_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, {456, 100, 80, 30}, L"Book"},
 };
 const DLGTEMPLATEEX kCallDlg = {CCallDlg::IDD, WS_CHILD | DS_CONTROL, 0, {0, 0, 564, 411}, L"", L"Arial", 9, FALSE,
                                 kCallItems, std::size(kCallItems)};
@@ -124,6 +125,9 @@ BEGIN_MESSAGE_MAP(CCallDlg, CModulePage)
     ON_BN_CLICKED(IDC_CALL_CLR, OnClr)
     ON_BN_CLICKED(IDC_CALL_BOOK, OnBook)
     ON_EN_CHANGE(IDC_CALL_NUMBER, OnNumberChange)
+    ON_WM_CREATE()
+    ON_WM_PAINT()
+    ON_WM_CTLCOLOR()
     ON_WM_TIMER()
     ON_WM_DESTROY()
     ON_MESSAGE(WM_ORIGINATECALL, OnOriginateCall)
@@ -169,7 +173,7 @@ BOOL CCallDlg::OnInitDialog()
     if (CWnd* label = GetDlgItem(IDC_CALL_EMERGENCY))
         label->ShowWindow(SW_HIDE);
     callpage::CSysConfig().GetCallDlgHoldMsgRect(m_rcLcdMessage);
-    UpdateLcdDefault(TRUE);
+    InitLcd();
     if (!m_notifyThread.Start(m_hWnd, CNotifyThread::kModeCall))
         CallLog(LOG_ERROR, L"the call pop-up's thread did not start");
     if (CWnd* app = AfxGetMainWnd())
@@ -184,6 +188,7 @@ void CCallDlg::OnDestroy()
     KillTimer(TIMER_DISPLAY_INFO);
     m_notifyThread.Stop();
     m_ringWave.Stop();
+    DestroyPictures();
     if (g_hCallDlg == m_hWnd)
         g_hCallDlg = nullptr;
     CModulePage::OnDestroy();
@@ -616,7 +621,12 @@ void CCallDlg::OnNumberChange()
         if (text.IsEmpty()) {
             m_enCallStatus = Call_Status_Idle;
             UpdateLcdDefault(TRUE);
+            return;
         }
+    }
+    if (m_enCallStatus == Call_Status_Typing) {
+        m_strNumberText = text;
+        UpdateLcdNumber();
     }
 }
 
@@ -690,9 +700,9 @@ void CCallDlg::OnCallOrig(const SCallEventOrigType* pOrig)
         m_strCallName = Res(QVIDS_CALL_OTA_CALL);
     else if (IsServiceNumber(m_strCallNumber))
         m_strCallName = Res(QVIDS_CALL_CUSTOMER_CALL);
-    ShowName(m_strCallName);
+    FitLcdName(m_strCallName);
     m_enCallStatus = Call_Status_Orig;
-    ShowStatus(QVIDS_CALL_DIALING);
+    UpdateLcdDialing();
     ActivateForeground();
 }
 
@@ -702,7 +712,7 @@ void CCallDlg::OnCallConf(uint32_t hCall, BOOL fromDevice)
         return;
     m_hCall = hCall;
     m_enCallStatus = Call_Status_Conf;
-    ShowStatus(QVIDS_CALL_LINKING);
+    UpdateLcdLinking();
     SetDialFocus();
     SendToMain(WM_HOSTSTATUS_UPDATE, 2, 2);
     ActivateForeground();
@@ -762,10 +772,10 @@ void CCallDlg::OnCallIncome(const SCallEventIncomType* pIncom)
     m_strCallName = FindName(m_strCallNumber);
     m_strOrigNumber = kNoOrigNumber;
     InitCallRecord(m_callRecord, DB_CALL_MISSED, L'Y');
-    ShowNumber(hidden ? Res(in.byPresentation == 1 ? QVIDS_CALL_NUMBER_RESTRICT : QVIDS_CALL_NUMBER_UNKNOWN)
-                      : m_strCallNumber);
-    ShowName(m_strCallName);
-    ShowStatus(QVIDS_CALL_NEW);
+    SetLcdNumber(hidden ? Res(in.byPresentation == 1 ? QVIDS_CALL_NUMBER_RESTRICT : QVIDS_CALL_NUMBER_UNKNOWN)
+                        : m_strCallNumber);
+    FitLcdName(m_strCallName);
+    UpdateLcdIncoming();
     Call_End_Is_Old = FALSE;
     SendToMain(WM_CALL_INCOMING, 0, 0);
     AlertIncomingCall();
@@ -800,9 +810,9 @@ void CCallDlg::OnCallerId(const SCallEventIncomType* pIncom)
         m_strCallNumber = number;
         m_callRecord.SetName(name);
         m_callRecord.SetNumber(number);
-        ShowNumber(shown);
-        ShowName(name);
-        ShowStatus(QVIDS_CALL_NEW);
+        SetLcdNumber(shown);
+        FitLcdName(name);
+        UpdateLcdIncoming();
         return;
     }
     // A waiting caller during the talk: offered until the user takes or leaves it, or the
@@ -973,49 +983,16 @@ void CCallDlg::ShowNumber(const CString& number)
 
 void CCallDlg::ShowName(const CString& name)
 {
-    SetDlgItemText(IDC_CALL_NAME, name);
+    FitLcdName(name);
+    SetLabel(IDC_CALL_NAME, m_strNameText);
+    ShowLabel(IDC_CALL_NAME, TRUE);
 }
 
 void CCallDlg::ShowStatus(LPCTSTR textId)
 {
-    SetDlgItemText(IDC_CALL_STATUS, textId != nullptr ? Res(textId) : CString());
-}
-
-void CCallDlg::UpdateLcdDefault(BOOL stopTalkClock)
-{
-    if (stopTalkClock) {
-        KillTimer(TIMER_TALK_CLOCK);
-        m_nTalkSeconds = 0;
-    }
-    ShowStatus(nullptr);
-    ShowName(CString());
-    ShowNumber(CString());
-    m_strCallNumber.Empty();
-    m_strCallName.Empty();
-    if (CWnd* field = GetDlgItem(IDC_CALL_NUMBER))
-        field->EnableWindow(TRUE);
-}
-
-void CCallDlg::UpdateLcdTalking()
-{
-    CString status = Res(QVIDS_CALL_TALKING);
-    SetDlgItemText(IDC_CALL_STATUS, status);
-    ShowNumber(m_strCallNumber.IsEmpty() ? GetNumberFieldText() : m_strCallNumber);
-    ShowName(m_strCallName);
-    if (CWnd* field = GetDlgItem(IDC_CALL_NUMBER))
-        field->EnableWindow(FALSE);
-    SetTimer(TIMER_TALK_CLOCK, 1000, nullptr);
-}
-
-void CCallDlg::OnTimer(UINT_PTR nIDEvent)
-{
-    if (nIDEvent == TIMER_TALK_CLOCK) {
-        ++m_nTalkSeconds;
-    } else if (nIDEvent == TIMER_DISPLAY_INFO) {
-        KillTimer(TIMER_DISPLAY_INFO);
-        m_strLcdMessage.Empty();
-        InvalidateRect(&m_rcLcdMessage, TRUE);
-    }
+    m_strStatusText = textId != nullptr ? Res(textId) : CString();
+    SetLabel(IDC_CALL_STATUS, m_strStatusText);
+    ShowLabel(IDC_CALL_STATUS, textId != nullptr);
 }
 
 CString CCallDlg::GetNumberFieldText() const
