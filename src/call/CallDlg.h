@@ -104,6 +104,10 @@ public:
     // TRUE when the number is the beginning (exact: the whole) of one of the first count
     // entries; FALSE for an empty number.
     static BOOL MatchNumberInList(int count, const CString& number, const CString* list, BOOL exact);
+    // The device's emergency list without its empty entries, at most its capacity, each entry
+    // within its field; the count kept.
+    static int EmergencyNumbersFrom(const SEmergencyNumType* list, uint32_t count,
+                                    CString (&out)[kMaxEmergencyNumbers]);
     // "*228", or (not exact) its beginning.
     static BOOL IsMinLockNumber(const CString& number, BOOL exact);
     BOOL IsEmergencyNumberAllowed(const CString& number) const;

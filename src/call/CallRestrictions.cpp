@@ -88,6 +88,22 @@ BOOL CCallDlg::RejectsTypedNumber(const CString& text)
     return FALSE;
 }
 
+int CCallDlg::EmergencyNumbersFrom(const SEmergencyNumType* list, uint32_t count,
+                                   CString (&out)[kMaxEmergencyNumbers])
+{
+    int kept = 0;
+    // The device's count never reaches past its list; entries end within their field.
+    count = list != nullptr ? std::min<uint32_t>(count, RZ_EMERGENCY_MAX) : 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const CString number = CCallApi::DeviceText(list[i].szNumber, sizeof list[i].szNumber);
+        if (!number.IsEmpty())
+            out[kept++] = number;
+    }
+    for (int i = kept; i < kMaxEmergencyNumbers; ++i)
+        out[i].Empty();
+    return kept;
+}
+
 void CCallDlg::ReadEmergencyNumbers()
 {
     SEmergencyNumType list[RZ_EMERGENCY_MAX] = {};
@@ -97,16 +113,7 @@ void CCallDlg::ReadEmergencyNumbers()
         m_bEmergencyListFailed = TRUE;
         return;
     }
-    // The device's count never reaches past its list; entries end within their field.
-    count = std::min<uint32_t>(count, RZ_EMERGENCY_MAX);
-    int kept = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        const CString number = CCallApi::DeviceText(list[i].szNumber, sizeof list[i].szNumber);
-        if (!number.IsEmpty())
-            m_strEmergencyNumbers[kept++] = number;
-    }
-    for (int i = kept; i < kMaxEmergencyNumbers; ++i)
-        m_strEmergencyNumbers[i].Empty();
+    const int kept = EmergencyNumbersFrom(list, count, m_strEmergencyNumbers);
     m_nEmergencyCount = kept;
     // An empty list would lock every emergency call out: it counts as a failed read.
     m_bEmergencyListFailed = kept == 0;

@@ -193,6 +193,22 @@ TEST_F(CallRestrictionsTest, ServiceNumbersComeFromTheConfiguration)
     SetServiceNumbers(L"1800123456;*611;");
 }
 
+TEST(CallNumberLists, TheDevicesEmergencyListStaysWithinItsFields)
+{
+    SEmergencyNumType list[RZ_EMERGENCY_MAX] = {};
+    std::memcpy(list[0].szNumber, "112", 3);
+    std::memset(list[2].szNumber, '9', sizeof list[2].szNumber);   // no terminator
+    std::memcpy(list[RZ_EMERGENCY_MAX - 1].szNumber, "110", 3);
+    CString out[CCallDlg::kMaxEmergencyNumbers];
+    out[5] = L"stale";
+    EXPECT_EQ(CCallDlg::EmergencyNumbersFrom(list, 500, out), 3);   // a count past the list
+    EXPECT_EQ(out[0], CString(L"112"));
+    EXPECT_EQ(out[1].GetLength(), 32);
+    EXPECT_EQ(out[2], CString(L"110"));
+    EXPECT_TRUE(out[5].IsEmpty());
+    EXPECT_EQ(CCallDlg::EmergencyNumbersFrom(list, 0, out), 0);
+}
+
 TEST(CallNumberLists, MatchTakesWholeNumbersOrTheirBeginning)
 {
     const CString list[] = {L"112", L"911", L""};
