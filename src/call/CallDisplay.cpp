@@ -4,7 +4,6 @@
 
 #include "call/CallPageText.h"
 #include "controls/BmpEx.h"
-#include "controls/PageFrame.h"
 
 #include <algorithm>
 
@@ -95,6 +94,9 @@ void CCallDlg::DestroyPictures()
 
 void CCallDlg::InitLcd()
 {
+    // The phone screen takes the place of the plain page frame and its title band.
+    if (CWnd* title = GetDlgItem(IDC_CALL_TITLE))
+        title->ShowWindow(SW_HIDE);
     MakeFont(m_fontLabel, 25);
     MakeFont(m_fontNumber, 30);
     for (const LabelPlace& l : kLabels) {
@@ -314,7 +316,6 @@ void CCallDlg::OnPaint()
     CRect client;
     GetClientRect(&client);
     dc.FillSolidRect(&client, kPageBack);
-    dc.FillSolidRect(0, 0, client.Width(), pageframe::kBandHeight, pageframe::kAccent);
     CDC mem;
     mem.CreateCompatibleDC(&dc);
     CBitmap* old = mem.SelectObject(&m_bmpLcd);
