@@ -310,7 +310,7 @@ void CCallDlg::TakeChosenNumber(const CString& number, const CString& name)
         return;
     }
     m_enCallStatus = Call_Status_Typing;
-    ShowNumber(number);
+    SetLcdNumber(number);
     PostMessage(WM_COMMAND, MAKEWPARAM(IDC_CALL_DIAL, BN_CLICKED), 0);
 }
 
@@ -849,7 +849,7 @@ void CCallDlg::OnCallNotify(uint32_t hCall)
         m_callDb.SetCallRecordName(record, m_strCallName);
         m_callDb.SetCallRecordInfo(record, &info);
         m_callRecord = record;
-        ShowNumber(shown);
+        SetLcdNumber(shown);
         ShowName(m_strCallName);
     };
     switch (info.Status) {
