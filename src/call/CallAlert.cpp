@@ -115,7 +115,7 @@ void CCallDlg::ShowWaitingCall(const CString& name, const CString& number, const
     leg.startTicks = m_callDb.Clock().GetTicks();
     m_bWaitingShown = TRUE;
     m_bDtmfStatus = FALSE;
-    ShowNumber(shown);
+    SetLcdNumber(shown);
     ShowName(name);
     ShowStatus(QVIDS_CALL_HOLD_STR);
     if (CWnd* field = GetDlgItem(IDC_CALL_NUMBER))

@@ -37,15 +37,16 @@ constexpr int kDtmfKept = 32;
 
 const DLGITEMTEMPLATEEX kCallItems[] = {
     {CCallDlg::IDC_CALL_TITLE, DLGK_STATIC, SS_LEFT | SS_CENTERIMAGE, 0, {12, 0, 400, kBandHeight}, L"Calls"},
-    {CCallDlg::IDC_CALL_HINT, DLGK_STATIC, SS_LEFT, 0, {12, 44, 540, 20}, L""},
-    {CCallDlg::IDC_CALL_STATUS, DLGK_STATIC, SS_LEFT, 0, {41, 80, 480, 22}, L""},
-    {CCallDlg::IDC_CALL_NAME, DLGK_STATIC, SS_LEFT, 0, {41, 106, 480, 22}, L""},
+    {CCallDlg::IDC_CALL_TIME, DLGK_STATIC, SS_CENTER, 0, {41, 75, 285, 25}, L""},
+    {CCallDlg::IDC_CALL_LOGO, DLGK_STATIC, SS_CENTER, 0, {41, 220, 285, 25}, L""},
+    {CCallDlg::IDC_CALL_NAME, DLGK_STATIC, SS_LEFT, 0, {95, 100, 200, 30}, L""},
+    {CCallDlg::IDC_CALL_STATUS, DLGK_STATIC, SS_RIGHT, 0, {41, 228, 228, 25}, L""},
     {CCallDlg::IDC_CALL_NUMBER, DLGK_EDIT, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 0, {41, 134, 480, 26}, L""},
-    {CCallDlg::IDC_CALL_EMERGENCY, DLGK_STATIC, SS_LEFT, 0, {41, 166, 480, 20}, L"", 0, nullptr, TRUE},
-    {CCallDlg::IDC_CALL_DIAL, DLGK_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, {41, 200, 100, 30}, L"Dial"},
-    {CCallDlg::IDC_CALL_CUT, DLGK_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, {151, 200, 100, 30}, L"Cut"},
-    {CCallDlg::IDC_CALL_CLR, DLGK_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, {261, 200, 100, 30}, L"Clr"},
-    {CCallDlg::IDC_CALL_BOOK, DLGK_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, {371, 200, 100, 30}, L"Book"},
+    {CCallDlg::IDC_CALL_EMERGENCY, DLGK_STATIC, SS_LEFT, 0, {105, 110, 280, 80}, L"", 0, nullptr, TRUE},
+    {CCallDlg::IDC_CALL_DIAL, DLGK_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, {366, 60, 80, 30}, L"Dial"},
+    {CCallDlg::IDC_CALL_CUT, DLGK_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, {456, 60, 80, 30}, L"Cut"},
+    {CCallDlg::IDC_CALL_CLR, DLGK_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, {366, 100, 80, 30}, L"Clr"},
+    {CCallDlg::IDC_CALL_BOOK, DLGK_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, {456, 100, 80, 30}, L"Book"},
 };
 const DLGTEMPLATEEX kCallDlg = {CCallDlg::IDD, WS_CHILD | DS_CONTROL, 0, {0, 0, 564, 411}, L"", L"Arial", 9, FALSE,
                                 kCallItems, std::size(kCallItems)};
@@ -124,6 +125,9 @@ BEGIN_MESSAGE_MAP(CCallDlg, CModulePage)
     ON_BN_CLICKED(IDC_CALL_CLR, OnClr)
     ON_BN_CLICKED(IDC_CALL_BOOK, OnBook)
     ON_EN_CHANGE(IDC_CALL_NUMBER, OnNumberChange)
+    ON_WM_CREATE()
+    ON_WM_PAINT()
+    ON_WM_CTLCOLOR()
     ON_WM_TIMER()
     ON_WM_DESTROY()
     ON_MESSAGE(WM_ORIGINATECALL, OnOriginateCall)
@@ -141,6 +145,7 @@ CCallDlg::CCallDlg(CWnd* pMainWnd)
     : CModulePage(IDD, pMainWnd, kPageBack, IDC_CALL_TITLE, &kCallObserver), m_strOrigNumber(kNoOrigNumber),
       m_dlgLastRecord(this)
 {
+    LoadServiceNumbers();
 }
 
 CCallDlg::~CCallDlg()
@@ -167,8 +172,8 @@ BOOL CCallDlg::OnInitDialog()
     g_pCallDlg = this;
     if (CWnd* label = GetDlgItem(IDC_CALL_EMERGENCY))
         label->ShowWindow(SW_HIDE);
-    CIniData().GetCallDlgHoldMsgRect(m_rcLcdMessage);
-    UpdateLcdDefault(TRUE);
+    callpage::CSysConfig().GetCallDlgHoldMsgRect(m_rcLcdMessage);
+    InitLcd();
     if (!m_notifyThread.Start(m_hWnd, CNotifyThread::kModeCall))
         CallLog(LOG_ERROR, L"the call pop-up's thread did not start");
     if (CWnd* app = AfxGetMainWnd())
@@ -183,6 +188,7 @@ void CCallDlg::OnDestroy()
     KillTimer(TIMER_DISPLAY_INFO);
     m_notifyThread.Stop();
     m_ringWave.Stop();
+    DestroyPictures();
     if (g_hCallDlg == m_hWnd)
         g_hCallDlg = nullptr;
     CModulePage::OnDestroy();
@@ -304,7 +310,7 @@ void CCallDlg::TakeChosenNumber(const CString& number, const CString& name)
         return;
     }
     m_enCallStatus = Call_Status_Typing;
-    ShowNumber(number);
+    SetLcdNumber(number);
     PostMessage(WM_COMMAND, MAKEWPARAM(IDC_CALL_DIAL, BN_CLICKED), 0);
 }
 
@@ -315,7 +321,7 @@ BOOL CCallDlg::PassesDialChecks(const CString& number, BOOL box)
             ShowBox(QVIDS_MIN_ACTIVATE_CARD);
         return FALSE;
     }
-    if (!IsEmergencyNumberOk(number)) {
+    if (!IsEmergencyNumberAllowed(number)) {
         if (box)
             ShowBox(QVIDS_CALL_INVALID_EMERGENCY_NUMBER);
         return FALSE;
@@ -552,7 +558,7 @@ LRESULT CCallDlg::OnOriginateCall(WPARAM wParam, LPARAM lParam)
         ShowBox(QVIDS_MIN_ACTIVATE_CARD);
         return -1;
     }
-    if (!IsEmergencyNumberOk(number)) {
+    if (!IsEmergencyNumberAllowed(number)) {
         ShowBox(QVIDS_CALL_INVALID_EMERGENCY_NUMBER);
         return 1002;
     }
@@ -605,6 +611,8 @@ void CCallDlg::OnNumberChange()
     if (m_bSettingNumber)
         return;
     const CString text = GetNumberFieldText();
+    if (m_enCallStatus <= Call_Status_Typing && RejectsTypedNumber(text))
+        return;
     if (m_enCallStatus == Call_Status_Idle && !text.IsEmpty()) {
         m_enCallStatus = Call_Status_Typing;
         m_strCallNumber = text;
@@ -613,7 +621,12 @@ void CCallDlg::OnNumberChange()
         if (text.IsEmpty()) {
             m_enCallStatus = Call_Status_Idle;
             UpdateLcdDefault(TRUE);
+            return;
         }
+    }
+    if (m_enCallStatus == Call_Status_Typing) {
+        m_strNumberText = text;
+        UpdateLcdNumber();
     }
 }
 
@@ -685,9 +698,11 @@ void CCallDlg::OnCallOrig(const SCallEventOrigType* pOrig)
         m_strCallName = Res(QVIDS_CALL_EMERGENCY_CALL);
     else if (orig.CallType == RZ_CALL_TYPE_OTASP)
         m_strCallName = Res(QVIDS_CALL_OTA_CALL);
-    ShowName(m_strCallName);
+    else if (IsServiceNumber(m_strCallNumber))
+        m_strCallName = Res(QVIDS_CALL_CUSTOMER_CALL);
+    FitLcdName(m_strCallName);
     m_enCallStatus = Call_Status_Orig;
-    ShowStatus(QVIDS_CALL_DIALING);
+    UpdateLcdDialing();
     ActivateForeground();
 }
 
@@ -697,7 +712,7 @@ void CCallDlg::OnCallConf(uint32_t hCall, BOOL fromDevice)
         return;
     m_hCall = hCall;
     m_enCallStatus = Call_Status_Conf;
-    ShowStatus(QVIDS_CALL_LINKING);
+    UpdateLcdLinking();
     SetDialFocus();
     SendToMain(WM_HOSTSTATUS_UPDATE, 2, 2);
     ActivateForeground();
@@ -757,10 +772,10 @@ void CCallDlg::OnCallIncome(const SCallEventIncomType* pIncom)
     m_strCallName = FindName(m_strCallNumber);
     m_strOrigNumber = kNoOrigNumber;
     InitCallRecord(m_callRecord, DB_CALL_MISSED, L'Y');
-    ShowNumber(hidden ? Res(in.byPresentation == 1 ? QVIDS_CALL_NUMBER_RESTRICT : QVIDS_CALL_NUMBER_UNKNOWN)
-                      : m_strCallNumber);
-    ShowName(m_strCallName);
-    ShowStatus(QVIDS_CALL_NEW);
+    SetLcdNumber(hidden ? Res(in.byPresentation == 1 ? QVIDS_CALL_NUMBER_RESTRICT : QVIDS_CALL_NUMBER_UNKNOWN)
+                        : m_strCallNumber);
+    FitLcdName(m_strCallName);
+    UpdateLcdIncoming();
     Call_End_Is_Old = FALSE;
     SendToMain(WM_CALL_INCOMING, 0, 0);
     AlertIncomingCall();
@@ -795,9 +810,9 @@ void CCallDlg::OnCallerId(const SCallEventIncomType* pIncom)
         m_strCallNumber = number;
         m_callRecord.SetName(name);
         m_callRecord.SetNumber(number);
-        ShowNumber(shown);
-        ShowName(name);
-        ShowStatus(QVIDS_CALL_NEW);
+        SetLcdNumber(shown);
+        FitLcdName(name);
+        UpdateLcdIncoming();
         return;
     }
     // A waiting caller during the talk: offered until the user takes or leaves it, or the
@@ -834,7 +849,7 @@ void CCallDlg::OnCallNotify(uint32_t hCall)
         m_callDb.SetCallRecordName(record, m_strCallName);
         m_callDb.SetCallRecordInfo(record, &info);
         m_callRecord = record;
-        ShowNumber(shown);
+        SetLcdNumber(shown);
         ShowName(m_strCallName);
     };
     switch (info.Status) {
@@ -952,40 +967,9 @@ CString CCallDlg::FindName(const CString& number)
     return name;
 }
 
-BOOL CCallDlg::IsThreeWayAllowed() const
+BOOL CCallDlg::IsMinLockRefused(const CString& number) const
 {
-    return !(m_bEmergencyMode && m_enCallStatus == Call_Status_Talking);
-}
-
-BOOL CCallDlg::IsEmergencyNumberOk(const CString& number)
-{
-    if (!m_bEmergencyMode)
-        return TRUE;
-    uint32_t count = 0, err = 0;
-    SEmergencyNumType list[RZ_EMERGENCY_MAX] = {};
-    if (!DEVICE_CALL(LOG_MOD_CALL, CMGetEmergencyCallList, err, &count, list))
-        return FALSE;
-    for (uint32_t i = 0; i < count && i < RZ_EMERGENCY_MAX; ++i) {
-        if (CCallApi::DeviceText(list[i].szNumber, sizeof list[i].szNumber) == number)
-            return TRUE;
-    }
-    return FALSE;
-}
-
-BOOL CCallDlg::IsMinLockRefused(const CString& number)
-{
-    if (m_dwMinLock != RZ_MINLOCK_ACTIVATE)
-        return FALSE;
-    uint32_t count = 0, err = 0;
-    SOtaspNumType list[RZ_OTASP_MAX] = {};
-    if (!DEVICE_CALL(LOG_MOD_CALL, PBGetOTASPNum, err, list, static_cast<uint32_t>(RZ_OTASP_MAX), &count))
-        return TRUE;
-    for (uint32_t i = 0; i < count && i < RZ_OTASP_MAX; ++i) {
-        const std::size_t length = std::min<std::size_t>(list[i].byLength, sizeof list[i].achNumber);
-        if (CCallApi::DeviceText(list[i].achNumber, length) == number)
-            return FALSE;
-    }
-    return TRUE;
+    return IsMinActivateMode() && !IsMinLockNumber(number, TRUE);
 }
 
 // ---------------------------------------------------------------- display
@@ -999,49 +983,16 @@ void CCallDlg::ShowNumber(const CString& number)
 
 void CCallDlg::ShowName(const CString& name)
 {
-    SetDlgItemText(IDC_CALL_NAME, name);
+    FitLcdName(name);
+    SetLabel(IDC_CALL_NAME, m_strNameText);
+    ShowLabel(IDC_CALL_NAME, TRUE);
 }
 
 void CCallDlg::ShowStatus(LPCTSTR textId)
 {
-    SetDlgItemText(IDC_CALL_STATUS, textId != nullptr ? Res(textId) : CString());
-}
-
-void CCallDlg::UpdateLcdDefault(BOOL stopTalkClock)
-{
-    if (stopTalkClock) {
-        KillTimer(TIMER_TALK_CLOCK);
-        m_nTalkSeconds = 0;
-    }
-    ShowStatus(nullptr);
-    ShowName(CString());
-    ShowNumber(CString());
-    m_strCallNumber.Empty();
-    m_strCallName.Empty();
-    if (CWnd* field = GetDlgItem(IDC_CALL_NUMBER))
-        field->EnableWindow(TRUE);
-}
-
-void CCallDlg::UpdateLcdTalking()
-{
-    CString status = Res(QVIDS_CALL_TALKING);
-    SetDlgItemText(IDC_CALL_STATUS, status);
-    ShowNumber(m_strCallNumber.IsEmpty() ? GetNumberFieldText() : m_strCallNumber);
-    ShowName(m_strCallName);
-    if (CWnd* field = GetDlgItem(IDC_CALL_NUMBER))
-        field->EnableWindow(FALSE);
-    SetTimer(TIMER_TALK_CLOCK, 1000, nullptr);
-}
-
-void CCallDlg::OnTimer(UINT_PTR nIDEvent)
-{
-    if (nIDEvent == TIMER_TALK_CLOCK) {
-        ++m_nTalkSeconds;
-    } else if (nIDEvent == TIMER_DISPLAY_INFO) {
-        KillTimer(TIMER_DISPLAY_INFO);
-        m_strLcdMessage.Empty();
-        InvalidateRect(&m_rcLcdMessage, TRUE);
-    }
+    m_strStatusText = textId != nullptr ? Res(textId) : CString();
+    SetLabel(IDC_CALL_STATUS, m_strStatusText);
+    ShowLabel(IDC_CALL_STATUS, textId != nullptr);
 }
 
 CString CCallDlg::GetNumberFieldText() const
@@ -1097,24 +1048,5 @@ LRESULT CCallDlg::OnPBMReady(WPARAM wParam, LPARAM)
         m_nPBReady |= 1 << wParam;
     if (m_lstOtaspNumbers.empty())
         ReadOtaspNumbers();
-    return 0;
-}
-
-LRESULT CCallDlg::OnMinLockStatus(WPARAM wParam, LPARAM)
-{
-    m_dwMinLock = static_cast<DWORD>(wParam);
-    m_bMinLockKnown = TRUE;
-    return 0;
-}
-
-LRESULT CCallDlg::OnEmergencyOn(WPARAM, LPARAM)
-{
-    m_bEmergencyMode = TRUE;
-    return 0;
-}
-
-LRESULT CCallDlg::OnEmergencyOff(WPARAM, LPARAM)
-{
-    m_bEmergencyMode = FALSE;
     return 0;
 }

@@ -9,9 +9,12 @@
 #include "call/CallDb.h"
 #include "call/CallLastRecordDlg.h"
 #include "call/NotifyThread.h"
+#include "controls/BitmapEx.h"
 #include "controls/ModulePage.h"
 #include "database/CallRecord.h"
 #include "util/WaveMidi.h"
+
+class CBmpEx;
 
 #include <vector>
 
@@ -20,9 +23,10 @@ public:
     enum { IDD = 12000 };
     enum {
         IDC_CALL_TITLE = 12001,
-        IDC_CALL_HINT = 12002,
-        IDC_CALL_STATUS = 12003,   // status line of the screen area
-        IDC_CALL_NAME = 12004,     // name line
+        IDC_CALL_TIME = 13210,     // clock, or the talk time during a call
+        IDC_CALL_STATUS = 13220,   // status line of the screen
+        IDC_CALL_NAME = 13230,     // name line
+        IDC_CALL_LOGO = 13231,     // logo of the idle screen
         IDC_CALL_CUT = 13140,
         IDC_CALL_DIAL = 13150,
         IDC_CALL_BOOK = 13160,
@@ -48,6 +52,8 @@ public:
     static constexpr int kMaxRecordsPerType = 1000;
     // How long a waiting call is offered in the pop-up.
     static constexpr DWORD kWaitingStayMs = 30000;
+    static constexpr int kMaxEmergencyNumbers = RZ_EMERGENCY_MAX;
+    static constexpr int kMaxServiceNumbers = 20;
 
     // An extra party of the call: its record and when it came, on the monotonic clock.
     struct SCallLeg {
@@ -95,6 +101,29 @@ public:
     // TRUE when the number begins with one of the activation numbers.
     static BOOL IsOtaspNumber(const std::vector<CString>& list, const CString& number);
     const std::vector<CString>& GetOtaspNumbers() const { return m_lstOtaspNumbers; }
+    // TRUE when the number is the beginning (exact: the whole) of one of the first count
+    // entries; FALSE for an empty number.
+    static BOOL MatchNumberInList(int count, const CString& number, const CString* list, BOOL exact);
+    // The device's emergency list without its empty entries, at most its capacity, each entry
+    // within its field; the count kept.
+    static int EmergencyNumbersFrom(const SEmergencyNumType* list, uint32_t count,
+                                    CString (&out)[kMaxEmergencyNumbers]);
+    // "*228", or (not exact) its beginning.
+    static BOOL IsMinLockNumber(const CString& number, BOOL exact);
+    BOOL IsEmergencyNumberAllowed(const CString& number) const;
+    BOOL IsEmergencyListFailed() const { return m_bEmergencyListFailed; }
+    int GetEmergencyCount() const { return m_nEmergencyCount; }
+    BOOL IsMinLockKnown() const { return m_bMinLockKnown; }
+    const CString& GetMinLockMessage() const { return m_strMinLockMessage; }
+    BOOL IsServiceNumber(const CString& number) const;
+    int GetServiceCount() const { return m_nServiceCount; }
+
+    // The idle clock: "YYYY-MM-DD   hh:mm:ss" for Chinese texts, else "MM/DD/YYYY   hh:mm:ss".
+    static CString ClockText(const SYSTEMTIME& t, BOOL chinese);
+    // The talk time as total hours, minutes and seconds.
+    static CString TalkText(int seconds);
+    const CString& GetNameText() const { return m_strNameText; }
+    const CRect& GetNumberBaseRect() const { return m_rcNumberBase; }
 
     // The event id's window message (0 for an id the page does not take).
     static UINT MessageOfEvent(DWORD dwEventId);
@@ -111,6 +140,9 @@ protected:
     afx_msg void OnClr();
     afx_msg void OnBook();
     afx_msg void OnNumberChange();
+    afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    afx_msg void OnPaint();
+    afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnDestroy();
     afx_msg LRESULT OnOriginateCall(WPARAM wParam, LPARAM lParam);
@@ -183,6 +215,15 @@ private:
 
     // ---- device lists and their rules ----
     void ReadOtaspNumbers();
+    void ReadEmergencyNumbers();
+    void LoadServiceNumbers();
+    BOOL IsEmergencyListMatch(const CString& number, BOOL exact) const;
+    // FALSE (and the entry cleared) when no emergency number begins with the number.
+    BOOL CheckEmergencyPrefix(const CString& number);
+    BOOL IsMinActivateMode() const;
+    // The typing rules of the MIN lock and emergency mode: TRUE when the entry was cleared.
+    BOOL RejectsTypedNumber(const CString& text);
+    void RejectEntry();
 
     // ---- alerting ----
     BOOL CheckIncomingBusy(const SCallEventIncomType& in);
@@ -202,15 +243,27 @@ private:
     // ---- contacts and checks ----
     CString FindName(const CString& number);
     BOOL IsThreeWayAllowed() const;
-    BOOL IsEmergencyNumberOk(const CString& number);
-    BOOL IsMinLockRefused(const CString& number);
+    BOOL IsMinLockRefused(const CString& number) const;
 
     // ---- display ----
     void ShowNumber(const CString& number);
     void ShowName(const CString& name);
     void ShowStatus(LPCTSTR textId);
+    void InitLcd();
     void UpdateLcdDefault(BOOL stopTalkClock);
+    void UpdateLcdNumber();
+    void SetLcdNumber(const CString& number);
+    void FitLcdName(const CString& name);
+    void UpdateLcdDialing();
+    void UpdateLcdLinking();
+    void UpdateLcdIncoming();
     void UpdateLcdTalking();
+    void ShowCallScreen(LPCTSTR statusId);
+    void PlaceNameLabel();
+    void ShowClock();
+    void SetLabel(int id, const CString& text);
+    void ShowLabel(int id, BOOL show);
+    void DestroyPictures();
     void SetDialFocus();
     CString GetNumberFieldText() const;
     void ShowBox(LPCTSTR textId, BOOL error = FALSE);
@@ -245,6 +298,27 @@ private:
     CCallLastRecordDlg m_dlgLastRecord;
     CDialog* m_pBookDlg = nullptr;   // the contact picker while it is open
     std::vector<CString> m_lstOtaspNumbers;
+    // The screen.
+    CBitmapEx m_bmpLcd;
+    CBitmapEx m_bmpKeypad;
+    CSize m_szLcd;
+    CSize m_szKeypad;
+    CFont m_fontLabel;
+    CFont m_fontNumber;
+    CRect m_rcNumberBase;
+    CRect m_rcName;
+    CString m_strStatusText;
+    CString m_strNameText;
+    CString m_strNumberText;
+    CString m_strTimeText;
+    CString m_strLogoText;
+    std::vector<CBmpEx*> m_lstPictures;
+    int m_nEmergencyCount = 0;
+    CString m_strEmergencyNumbers[kMaxEmergencyNumbers];
+    BOOL m_bEmergencyListFailed = FALSE;
+    CString m_strMinLockMessage;
+    int m_nServiceCount = 0;
+    CString m_strServiceNumbers[kMaxServiceNumbers];
     BOOL m_bSettingNumber = FALSE;
 
     DWORD m_dwMinLock = 1;

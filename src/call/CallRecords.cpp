@@ -152,8 +152,8 @@ void CCallDlg::ShowLegTalking(const CCallRecord& leg)
     // The name the user sees for that very number stays.
     if (GetNumberFieldText() == leg.GetNumber() && name != line)
         name = line;
+    SetLcdNumber(leg.GetNumber());
     ShowName(name);
-    ShowNumber(leg.GetNumber());
     ShowStatus(QVIDS_CALL_TALKING);
     if (CWnd* field = GetDlgItem(IDC_CALL_NUMBER)) {
         field->SetFocus();
