@@ -61,19 +61,6 @@ protected:
             g_DBAPI.FreeAddressID(r.GetID(), &err);
         }
     }
-    static std::vector<CAddressRecord> All()
-    {
-        std::vector<CAddressRecord> out;
-        CDBLockGuard guard(g_DBAPI);
-        CAddressRecord r;
-        WORD err = 0;
-        long last = 0;
-        while (g_DBAPI.GetNextAddress(last, &r, &err)) {
-            out.push_back(r);
-            last = r.GetID();
-        }
-        return out;
-    }
     fs::path m_file;
 };
 
@@ -100,13 +87,13 @@ TEST_F(CsvTransferTest, TheProgramsOwnFileComesBackWithNothingChanged)
     Store(L"-minus", L"3");
     Store(L"\u5F20\u4E09", L"4");
     OpenPage();
-    const std::vector<CAddressRecord> before = All();
+    const std::vector<CAddressRecord> before = AllContacts();
     Export();
     EXPECT_EQ(Read().find("\"=HYPERLINK"), std::string::npos) << "a formula cell is not live in the file";
     Empty();
     OpenPage();
     Import(m_file);
-    const std::vector<CAddressRecord> after = All();
+    const std::vector<CAddressRecord> after = AllContacts();
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i) {
         EXPECT_EQ(CString(after[i].GetName()), CString(before[i].GetName()));
@@ -151,7 +138,7 @@ TEST_F(CsvTransferTest, AnImportKeepsTheGoodLinesAndCleansTheNumbers)
           "\"Bob, Jr.\",\"555\"\"\",,bob at home\r\n");
     OpenPage();
     Import(m_file);
-    const std::vector<CAddressRecord> all = All();
+    const std::vector<CAddressRecord> all = AllContacts();
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(CString(all[0].GetName()), CString(L"Anna"));
     EXPECT_EQ(CString(all[0].GetNumberMobile()), CString(L"03012345"));
@@ -185,7 +172,7 @@ TEST_F(CsvTransferTest, FilesWithoutContactsSayWhy)
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].caption, Res(c.caption));
     }
-    EXPECT_TRUE(All().empty());
+    EXPECT_TRUE(AllContacts().empty());
 }
 
 TEST_F(CsvTransferTest, AUtf16FileIsReadWhateverTheCharacterSet)
@@ -199,7 +186,7 @@ TEST_F(CsvTransferTest, AUtf16FileIsReadWhateverTheCharacterSet)
     Write(bytes);
     OpenPage();
     Import(m_file);
-    const std::vector<CAddressRecord> all = All();
+    const std::vector<CAddressRecord> all = AllContacts();
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(CString(all[0].GetName()), CString(L"\u5F20\u4E09"));
     EXPECT_EQ(CString(all[0].GetNumberMobile()), CString(L"123"));
@@ -216,7 +203,7 @@ TEST_F(CsvTransferTest, AFullBookStopsTheImportWithANoticeAndKeepsWhatCameBefore
     OpenPage();
     uit::ExpectMessageBox(IDOK, Res(QVIDS_ADRBK_DB_FULL));
     Import(m_file);
-    const std::vector<CAddressRecord> all = All();
+    const std::vector<CAddressRecord> all = AllContacts();
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(CString(all[0].GetName()), CString(L"First"));
     EXPECT_EQ(uit::MessageBoxes().at(0).caption, Res(QVIDS_CAPTION_PROMPT));
