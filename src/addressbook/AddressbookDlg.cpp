@@ -1,6 +1,7 @@
 #include "addressbook/AddressbookDlg.h"
 
 #include "addressbook/AddrProgressDlg.h"
+#include "addressbook/AddressManage.h"
 #include "addressbook/ExteriorFile.h"
 #include "addressbook/SelSIMOutModelDlg.h"
 #include "addressbook/SimTransfer.h"
@@ -361,8 +362,41 @@ LRESULT CAddressbookDlg::OnPcToSim(WPARAM, LPARAM)
     return 0;
 }
 
-LRESULT CAddressbookDlg::OnAddrManage(WPARAM, LPARAM)
+LRESULT CAddressbookDlg::OnAddrManage(WPARAM wParam, LPARAM lParam)
 {
+    if (m_pAddrManage != nullptr)
+        return 0;
+    auto manage = std::make_unique<CAddressManage>();
+    manage->m_bSimPbReady = wParam != 0;
+    manage->m_bNvPbReady = lParam != 0;
+    manage->m_pListDlg = &m_dlgList;
+    m_pAddrManage = manage.get();
+    manage->DoModal();
+    m_pAddrManage = nullptr;
+    return 0;
+}
+
+LRESULT StoreNewContact(CAddressRecord* record, CString* reply)
+{
+    try {
+        CDBLockGuard guard(g_DBAPI);
+        const long id = g_DBAPI.AllocAddressID();
+        if (id == 0) {
+            *reply = L"QVIDS_ADRBK_DB_FULL";
+            return 2;
+        }
+        WORD err = 0;
+        if (id != DB_INVALID_ID && record->SetID(static_cast<int>(id)) && g_DBAPI.InsertAddress(*record, &err))
+            return 1;
+        if (id != DB_INVALID_ID) {
+            // The id goes back: a failed insert must not shrink the pool for the rest of the run.
+            WORD freeErr = 0;
+            g_DBAPI.FreeAddressID(id, &freeErr);
+        }
+    } catch (const CDaoException&) {
+        PageLog(LOG_ERROR, L"contact of a transfer not stored: engine error", __LINE__);
+    }
+    *reply = L"QVIDS_ADRBK_ERROR_DB";
     return 0;
 }
 
@@ -372,32 +406,10 @@ LRESULT CAddressbookDlg::OnAddRecord(WPARAM wParam, LPARAM lParam)
     auto* reply = reinterpret_cast<CString*>(lParam);
     if (record == nullptr || reply == nullptr)
         return 0;
-    LRESULT result = 0;
-    try {
-        CDBLockGuard guard(g_DBAPI);
-        const long id = g_DBAPI.AllocAddressID();
-        if (id == 0) {
-            *reply = L"QVIDS_ADRBK_DB_FULL";
-            return 2;
-        }
-        WORD err = 0;
-        if (id != DB_INVALID_ID && record->SetID(static_cast<int>(id)) && g_DBAPI.InsertAddress(*record, &err)) {
-            result = 1;
-        } else if (id != DB_INVALID_ID) {
-            // The id goes back: a failed insert must not shrink the pool for the rest of the run.
-            WORD freeErr = 0;
-            g_DBAPI.FreeAddressID(id, &freeErr);
-        }
-    } catch (const CDaoException&) {
-        PageLog(LOG_ERROR, L"contact of a transfer not stored: engine error", __LINE__);
-        result = 0;
-    }
-    if (result != 1) {
-        *reply = L"QVIDS_ADRBK_ERROR_DB";
-        return 0;
-    }
-    m_dlgList.AddItem(record);
-    return 1;
+    const LRESULT result = StoreNewContact(record, reply);
+    if (result == 1)
+        m_dlgList.AddItem(record);
+    return result;
 }
 
 LRESULT CAddressbookDlg::OnFindRecord(WPARAM wParam, LPARAM lParam)
@@ -435,7 +447,7 @@ LRESULT CAddressbookDlg::OnTransferDone(WPARAM wParam, LPARAM)
 
 LPCTSTR CAddressbookDlg::GetCloseRefusal() const
 {
-    if (m_pProgressDlg != nullptr)
+    if (m_pProgressDlg != nullptr || (m_pAddrManage != nullptr && m_pAddrManage->IsTransferring()))
         return QVIDS_ADRBK_ERROR_TRANING;
     if (m_bBusy || IsInMessagePump())
         return QVIDS_ADDR_SYS_BUSY;

@@ -19,6 +19,8 @@ public:
 
     // Non-null exactly while a SIM or CSV transfer runs (read to refuse a suspend).
     CWnd* GetTransferProgress() const;
+    // The storage manager while its dialog is open, else NULL.
+    class CAddressManage* GetAddrManage() const { return m_pAddrManage; }
 
     void SetBusy(BOOL busy) { m_bBusy = busy; }
 
@@ -77,6 +79,7 @@ private:
     BOOL HaveContacts();
 
     class CAddrProgressDlg* m_pProgressDlg = nullptr;
+    class CAddressManage* m_pAddrManage = nullptr;
     BOOL m_bMoveSim = FALSE;
     CString m_strFilePath;
     CBrush m_brushBk;
@@ -90,6 +93,10 @@ private:
     int m_nImport = 0;
     int m_nExport = 0;
 };
+
+// Stores a new contact under a new id, under the database lock: 1 stored, 2 no free id,
+// 0 refused; the reply holds the text id of a refusal. A refused contact's id goes back.
+LRESULT StoreNewContact(CAddressRecord* record, CString* reply);
 
 // The number of contacts in the database, taken under its lock; -1 when it cannot be read.
 int CountContactsLocked();

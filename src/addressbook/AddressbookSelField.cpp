@@ -61,3 +61,9 @@ BOOL CAddressbookSelField::OnInitDialog()
     ShowFitted(this, IDC_FIELD_NUMBER, m_strNumber);
     return TRUE;
 }
+
+void CAddressbookSelField::OnCancel()
+{
+    m_bApplyAll = IsDlgButtonChecked(IDC_FIELD_APPLY_ALL) == BST_CHECKED ? TRUE : FALSE;
+    CDialog::OnCancel();
+}

@@ -26,4 +26,6 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
+    // The "apply to all" box is read also when the choice is cancelled.
+    void OnCancel() override;
 };

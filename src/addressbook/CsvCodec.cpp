@@ -274,6 +274,10 @@ BOOL CCsvLineReader::NextLine(CString& line)
     if (m_finished && !m_pending.empty()) {
         // An odd last byte of UTF-16 text has no character.
         const size_t whole = m_pending.size() - m_pending.size() % unit;
+        if (whole == 0) {
+            m_pending.clear();
+            return FALSE;
+        }
         return TakeLine(whole, m_pending.size() - whole, line);
     }
     return FALSE;

@@ -66,18 +66,23 @@ void CExteriorFile::SetContactPause(DWORD ms)
     g_pauseMs = ms;
 }
 
+void CsvResourceKeys(CsvKeyTable& keys)
+{
+    CResMgr* res = CResMgr::Instance();
+    for (int f = 0; f < CSV_FIELD_COUNT; ++f) {
+        keys[f].nField = static_cast<UINT>(f);
+        keys[f].nColumn = -1;
+        for (int k = 0; k < CSV_KEY_SLOTS; ++k) {
+            CString text;
+            keys[f].szKey[k] = CsvKeyword(res->GetString(text, kKeyIds[f][k]));
+        }
+    }
+}
+
 CExteriorFile::CExteriorFile()
 {
     m_find.m_nLastPID = -1;
-    CResMgr* res = CResMgr::Instance();
-    for (int f = 0; f < CSV_FIELD_COUNT; ++f) {
-        m_aKeys[f].nField = static_cast<UINT>(f);
-        m_aKeys[f].nColumn = -1;
-        for (int k = 0; k < CSV_KEY_SLOTS; ++k) {
-            CString text;
-            m_aKeys[f].szKey[k] = CsvKeyword(res->GetString(text, kKeyIds[f][k]));
-        }
-    }
+    CsvResourceKeys(m_aKeys);
 }
 
 CExteriorFile::~CExteriorFile()

@@ -40,6 +40,9 @@ private:
     int m_nExported = 0;
 };
 
+// The keyword table from the resource texts.
+void CsvResourceKeys(CsvKeyTable& keys);
+
 // The workers of the page's file commands; each takes a heap job and frees it.
 struct SCsvTransferJob {
     HWND hPage = nullptr;

@@ -39,35 +39,6 @@ void Done(HWND page, BOOL resort)
     ::SendMessage(page, WM_TRANSFER_DONE, resort ? 1 : 0, 0);
 }
 
-// The device's entry list, given back on every path once it was handed out.
-class CSimList {
-public:
-    ~CSimList() { Release(); }
-    BOOL Get(uint32_t* err)
-    {
-        if (ApiPBGetItemList == nullptr || !ApiPBGetItemList(&m_list, err))
-            return FALSE;
-        m_out = TRUE;
-        return TRUE;
-    }
-    BOOL Release()
-    {
-        if (!m_out)
-            return TRUE;
-        m_out = FALSE;
-        uint32_t err = 0;
-        if (ApiPBReleaseItemList != nullptr && ApiPBReleaseItemList(&m_list, &err))
-            return TRUE;
-        LogCode(LOG_ERROR, L"SIM entry list not released", err, __LINE__);
-        return FALSE;
-    }
-    const SPbItemListType& List() const { return m_list; }
-
-private:
-    SPbItemListType m_list{};
-    BOOL m_out = FALSE;
-};
-
 BOOL SetField(CAddressRecord* record, UINT field, LPCTSTR number)
 {
     switch (field) {
@@ -78,6 +49,39 @@ BOOL SetField(CAddressRecord* record, UINT field, LPCTSTR number)
 }
 
 }  // namespace
+
+CPbEntryList::~CPbEntryList()
+{
+    Release();
+}
+
+BOOL CPbEntryList::GetSim(uint32_t* err)
+{
+    if (m_out || ApiPBGetItemList == nullptr || !ApiPBGetItemList(&m_list, err))
+        return FALSE;
+    m_out = TRUE;
+    return TRUE;
+}
+
+BOOL CPbEntryList::GetStore(BYTE store, uint32_t* err)
+{
+    if (m_out || ApiPBGetMemItemList == nullptr || !ApiPBGetMemItemList(store, &m_list, err))
+        return FALSE;
+    m_out = TRUE;
+    return TRUE;
+}
+
+BOOL CPbEntryList::Release()
+{
+    if (!m_out)
+        return TRUE;
+    m_out = FALSE;
+    uint32_t err = 0;
+    if (ApiPBReleaseItemList != nullptr && ApiPBReleaseItemList(&m_list, &err))
+        return TRUE;
+    LogCode(LOG_ERROR, L"phonebook entry list not released", err, __LINE__);
+    return FALSE;
+}
 
 SSimContact SimEntryToContact(const SPbItemType& item)
 {
@@ -110,16 +114,16 @@ DWORD WINAPI SimToPcThread(LPVOID param)
     if (!job)
         return 0;
     const HWND progress = job->hProgress;
-    CSimList list;
+    CPbEntryList list;
     uint32_t err = 0;
-    if (!list.Get(&err)) {
+    if (!list.GetSim(&err)) {
         LogCode(LOG_ERROR, L"SIM entry list not read", err, __LINE__);
         Box(progress, QVIDS_ADRBK_ERROR_SIM, QVIDS_CAPTION_ERROR, kError);
         Done(job->hPage, FALSE);
         return 0;
     }
-    const uint32_t count = list.List().dwCount;
-    if (count == 0 || list.List().pdwIndex == nullptr) {
+    const uint32_t count = list.Count();
+    if (count == 0 || list.Indices() == nullptr) {
         if (count == 0)
             Box(progress, QVIDS_ADRBK_NOITEM, QVIDS_CAPTION_PROMPT, kPrompt);
         else
@@ -134,7 +138,7 @@ DWORD WINAPI SimToPcThread(LPVOID param)
     uint32_t added = 0;
     for (uint32_t i = 0; i < count; ++i) {
         CAddrProgressDlg::PostCount(progress, i + 1, count);
-        const uint32_t index = list.List().pdwIndex[i];
+        const uint32_t index = list.Indices()[i];
         SPbItemType item{};
         if (!CApiFacade::Instance()->PBReadItem(index, &item, &err)) {
             LogCode(LOG_WARN, L"SIM entry not read", err, __LINE__);

@@ -7,6 +7,7 @@
 
 #include "database/AddressRecord.h"
 
+#include <HostAPI.h>
 #include <win/win.h>
 
 #include <vector>
@@ -30,5 +31,24 @@ struct SSimContact {
     CString number;     // as the SIM has it
     BOOL keepOnSim = FALSE;
 };
-SSimContact SimEntryToContact(const struct SPbItemType& item);
+SSimContact SimEntryToContact(const SPbItemType& item);
 void FillSimContact(const SSimContact& entry, UINT field, CAddressRecord* record, BOOL* keepOnSim);
+
+// A device entry list, given back on every path once it was handed out.
+class CPbEntryList {
+public:
+    CPbEntryList() = default;
+    CPbEntryList(const CPbEntryList&) = delete;
+    CPbEntryList& operator=(const CPbEntryList&) = delete;
+    ~CPbEntryList();
+    BOOL GetSim(uint32_t* err);                 // the SIM book
+    BOOL GetStore(BYTE store, uint32_t* err);   // one store (FALSE without the optional call)
+    // FALSE (logged) when the device refused to take it back.
+    BOOL Release();
+    uint32_t Count() const { return m_list.dwCount; }
+    const uint32_t* Indices() const { return m_list.pdwIndex; }
+
+private:
+    SPbItemListType m_list{};
+    BOOL m_out = FALSE;
+};

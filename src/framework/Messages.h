@@ -174,8 +174,11 @@ static_assert(WM_SMS_IMPORT_INDEX_DONE > WM_USER + 1140 && WM_SMS_IMPORT_INDEX_D
 #define WM_ADDR_SEARCH_CLOSED          (WM_USER + 1140)
 static_assert(WM_ADDR_SEARCH_CLOSED > WM_PROGRESS_ERROR && WM_ADDR_SEARCH_CLOSED < WM_NOTIFIER_CLICK,
               "the contacts block lies between the progress block and the notifier's numbers");
-// A worker asks the transfer progress window to show a box: lParam a ResBoxContent* of the
-// sender (sent, never posted); the result is the button.
+// A worker asks the transfer progress window (or the contacts storage manager) to show a box:
+// lParam a ResBoxContent* of the sender (sent, never posted); the result is the button.
 #define WM_ADDR_PROGRESS_BOX           (WM_USER + 1141)
 // The transfer progress window's operation text: wParam a static resource text id (posted).
 #define WM_ADDR_PROGRESS_TEXT_ID       (WM_USER + 1142)
+// The storage manager's worker adds or removes a row of one of its lists: lParam a
+// CAddressManage::SRowChange* of the sender (sent).
+#define WM_ADDR_MANAGE_ROW             (WM_USER + 1143)

@@ -53,14 +53,8 @@ struct Row {
 std::vector<Row> Contacts()
 {
     std::vector<Row> rows;
-    CDBLockGuard guard(g_DBAPI);
-    long last = 0;
-    CAddressRecord r;
-    WORD err = 0;
-    while (g_DBAPI.GetNextAddress(last, &r, &err)) {
+    for (const CAddressRecord& r : AddressbookTest::AllContacts())
         rows.push_back({r.GetName(), r.GetNumberMobile(), r.GetNumberHome()});
-        last = r.GetID();
-    }
     return rows;
 }
 

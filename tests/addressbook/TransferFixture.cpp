@@ -81,6 +81,12 @@ void TransferTest::StartModem(const std::vector<SPbItemType>& sim, const std::st
     OpenPage();
 }
 
+void TransferTest::RestartModem()
+{
+    ClosePage();
+    g_modem.Shutdown();
+}
+
 std::string TransferTest::Command(const std::string& line)
 {
     return g_modem.Reply(line);

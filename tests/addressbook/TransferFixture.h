@@ -24,6 +24,8 @@ protected:
     // Starts the modem with these raw SIM entries (indices from 1) and settings lines for its
     // [SIM] section, then opens the page.
     void StartModem(const std::vector<SPbItemType>& sim = {}, const std::string& simSettings = "");
+    // Stops the modem and opens nothing; StartModem may follow.
+    void RestartModem();
     static std::string Command(const std::string& line);
     static uint32_t OpenLists();
     // The next count calls of the export fail with err.

@@ -359,6 +359,7 @@ TEST_F(CommandsTest, FileCommandsReachTheContactsAndSMSPages)
     store.SetNVPBReady(FALSE);
     {
         PageRecorder contacts(w->GetAddressbookDlg().GetSafeHwnd());
+        contacts.Swallow(WM_ADDR_MANAGE);
         Command(w, CMainFramDlg::ID_FILE_ADDR_MANAGER);
         uit::Pump(20);
         const PageRecorder::Received* got = contacts.Find(WM_ADDR_MANAGE);
