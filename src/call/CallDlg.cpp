@@ -1,4 +1,5 @@
 #include "call/CallDlg.h"
+#include "call/CallEvent.h"
 
 #include "ResMgr/ResMessageBox.h"
 #include "addressbook/AddressPopUpDlg.h"
@@ -766,8 +767,8 @@ void CCallDlg::OnCallIncome(const SCallEventIncomType* pIncom)
     m_enCallStatus = Call_Status_Incoming;
     // A withheld or unknown caller has no number: the record keeps it empty and the
     // display shows why.
-    const BOOL hidden = in.byPresentation == 1 || in.byPresentation == 2;
-    m_strCallNumber = hidden ? CString() : CCallApi::DeviceText(in.szCallNumber, sizeof in.szCallNumber);
+    const BOOL hidden = IsCallerHidden(in.byPresentation);
+    m_strCallNumber = CallerNumber(in.szCallNumber, sizeof in.szCallNumber, in.byPresentation);
     m_hCall = in.hCall;
     m_strCallName = FindName(m_strCallNumber);
     m_strOrigNumber = kNoOrigNumber;
@@ -794,8 +795,8 @@ void CCallDlg::OnCallerId(const SCallEventIncomType* pIncom)
         return;
     SCallEventIncomType in;
     std::memcpy(&in, pIncom, sizeof in);
-    const BOOL hidden = in.byPresentation == 1 || in.byPresentation == 2;
-    const CString number = hidden ? CString() : CCallApi::DeviceText(in.szCallNumber, sizeof in.szCallNumber);
+    const BOOL hidden = IsCallerHidden(in.byPresentation);
+    const CString number = CallerNumber(in.szCallNumber, sizeof in.szCallNumber, in.byPresentation);
     const CString name = FindName(number);
     const CString shown =
         hidden ? Res(in.byPresentation == 1 ? QVIDS_CALL_NUMBER_RESTRICT : QVIDS_CALL_NUMBER_UNKNOWN) : number;
@@ -835,8 +836,8 @@ void CCallDlg::OnCallNotify(uint32_t hCall)
     SCallInfoType info;
     if (!m_callApi.QueryCallInfo(hCall, &info))
         return;
-    const BOOL hidden = info.byPresentation == 1 || info.byPresentation == 2;
-    const CString number = hidden ? CString() : CCallApi::DeviceText(info.Num, sizeof info.Num);
+    const BOOL hidden = IsCallerHidden(info.byPresentation);
+    const CString number = CallerNumber(info.Num, sizeof info.Num, info.byPresentation);
     const CString shown =
         hidden ? Res(info.byPresentation == 1 ? QVIDS_CALL_NUMBER_RESTRICT : QVIDS_CALL_NUMBER_UNKNOWN) : number;
     auto takeCall = [&]() {
@@ -887,9 +888,7 @@ void CCallDlg::OnCallDisplayInfo(const SCallDisplayInfoType* pInfo)
         return;
     SCallDisplayInfoType info;
     std::memcpy(&info, pInfo, sizeof info);
-    // The length byte is the device's word: never past the text field.
-    const std::size_t length = std::min<std::size_t>(info.byLength, sizeof info.achText);
-    m_strLcdMessage = CCallApi::DeviceText(info.achText, length);
+    m_strLcdMessage = CallDisplayText(info);
     InvalidateRect(&m_rcLcdMessage, TRUE);
     SetTimer(TIMER_DISPLAY_INFO, 1000, nullptr);
 }
