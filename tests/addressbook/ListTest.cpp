@@ -181,5 +181,24 @@ TEST_F(AddressbookTest, TheContextMenuFollowsTheSelection)
     }
 }
 
+// The list's header gives the menu its texts from the shipped resource file.
+TEST_F(AddressbookTest, TheContextMenuHasAShippedTextForEveryCommand)
+{
+    CMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(CAddressListDlg::IDR_LIST_MENU));
+    CResMgr::Instance()->SetMenuTexts(&menu, CAddressListDlg::IDR_LIST_MENU);
+    CString text;
+    menu.GetMenuString(0, text, MF_BYPOSITION);
+    EXPECT_FALSE(text.IsEmpty());
+    CMenu* popup = menu.GetSubMenu(0);
+    ASSERT_NE(popup, nullptr);
+    for (UINT id : {CAddressListDlg::ID_MENU_NEW, CAddressListDlg::ID_MENU_EDIT, CAddressListDlg::ID_MENU_DELETE,
+                    CAddressListDlg::ID_MENU_CALL, CAddressListDlg::ID_MENU_SEND, CAddressListDlg::ID_MENU_FIND}) {
+        popup->GetMenuString(id, text, MF_BYCOMMAND);
+        EXPECT_FALSE(text.IsEmpty()) << id;
+    }
+    menu.DestroyMenu();
+}
+
 }  // namespace
 }  // namespace abtest

@@ -177,6 +177,9 @@ TEST_F(ListTest, ColumnsWiderThanTheListScrollSideways) {
     CRect office;
     ASSERT_TRUE(list.GetSubItemRect(0, 2, LVIR_BOUNDS, office));
     EXPECT_EQ(office.left, 180);
+    // A right click on the bar opens no menu of its own (that would be a modal loop of its own).
+    ClickAt(list, POINT{260, 195}, true);
+    Pump();
     // A click on the bar's track pages right as far as the last column's end.
     ClickAt(list, POINT{260, 195});
     Pump();

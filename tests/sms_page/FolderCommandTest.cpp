@@ -31,6 +31,16 @@ protected:
         list.GetItemRect(row, &rc, LVIR_BOUNDS);
         return POINT{rc.left + 150, rc.CenterPoint().y};
     }
+    // Just below the last row, inside the list.
+    POINT BelowTheRows(CListCtrlDrawHead& list)
+    {
+        const int count = list.GetItemCount();
+        if (count == 0)
+            return POINT{150, 60};
+        CRect rc;
+        list.GetItemRect(count - 1, &rc, LVIR_BOUNDS);
+        return POINT{150, rc.bottom + 4};
+    }
     void ClickRow(TCHAR box, int row)
     {
         ui::testing::ClickAt(Folder(box).GetSafeHwnd(), RowPoint(Folder(box), row));
@@ -51,7 +61,7 @@ protected:
     void Menu(TCHAR box, UINT command, int row = 0)
     {
         ui::testing::ChooseNextPopupCommand(command);
-        POINT at = row >= 0 ? RowPoint(Folder(box), row) : POINT{150, 190};
+        POINT at = row >= 0 ? RowPoint(Folder(box), row) : BelowTheRows(Folder(box));
         ui::testing::ClickAt(Folder(box).GetSafeHwnd(), at, true);
         Pump(10);
     }

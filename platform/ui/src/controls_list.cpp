@@ -307,6 +307,8 @@ struct ListCtl : Control {
     void attach(WndData* w) override {
         HWND h = w->hwnd;
         vbar = new QScrollBar(Qt::Vertical, w->host);
+        // The bars' own context menu would be a modal loop outside the window layer.
+        vbar->setContextMenuPolicy(Qt::NoContextMenu);
         vbar->hide();
         QObject::connect(vbar, &QScrollBar::valueChanged, vbar, [h](int v) {
             auto ww = wnd(h);
@@ -318,6 +320,7 @@ struct ListCtl : Control {
             }
         });
         hbar = new QScrollBar(Qt::Horizontal, w->host);
+        hbar->setContextMenuPolicy(Qt::NoContextMenu);
         hbar->hide();
         QObject::connect(hbar, &QScrollBar::valueChanged, hbar, [h](int v) {
             auto ww = wnd(h);
