@@ -375,19 +375,19 @@ void CSMSDlg::NotifyNewSms(int nKind)
         return;
     }
     DWORD value = 1;
-    if (ReadMainSetDword(_T("SMSHaveVoice"), value) != 0 || value > 1) {
+    if (ReadMainSetDword(_T("SMSHaveVoice"), value) <= 0 || value > 1) {
         RoadLog(LOG_WARN, L"CSMSDlg -> SMSHaveVoice not readable");
         value = 1;
     }
     m_dwHaveVoice = value;
     value = 1;
-    if (ReadMainSetDword(_T("SMSHaveWnd"), value) != 0 || value > 1) {
+    if (ReadMainSetDword(_T("SMSHaveWnd"), value) <= 0 || value > 1) {
         RoadLog(LOG_WARN, L"CSMSDlg -> SMSHaveWnd not readable");
         value = 1;
     }
     m_dwHaveWnd = value;
     TCHAR path[MAX_PATH] = {};
-    if (ReadMainSetString(_T("SMSVoicePath"), path, MAX_PATH) != 0) {
+    if (ReadMainSetString(_T("SMSVoicePath"), path, MAX_PATH) <= 0) {
         RoadLog(LOG_WARN, L"CSMSDlg -> SMSVoicePath not readable");
         path[0] = 0;
     }

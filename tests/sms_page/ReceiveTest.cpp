@@ -33,6 +33,39 @@ TEST_F(PageTest, AnArrivalIsStoredDeletedCountedAndAlertedOnce)
     EXPECT_TRUE(ui::testing::SaveWindowPng(m_main.GetSafeHwnd(), PngPath("page.png").c_str()));
 }
 
+// The user's alert options in the settings file are followed each time a message comes.
+TEST_F(PageTest, TheAlertFollowsTheUsersSoundAndPopUpOptions)
+{
+    const CString ini = CString::FromUtf8((s_dir / "DataCardInfo.ini").string());
+    struct Case {
+        const wchar_t* voice;
+        const wchar_t* wnd;
+        size_t sounds;
+        bool popup;
+    };
+    const Case cases[] = {{L"0", L"0", 0, false}, {L"0", L"1", 0, true}, {L"1", L"0", 1, false}};
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "voice " << CString(c.voice).Utf8() << " pop-up " << CString(c.wnd).Utf8());
+        ASSERT_TRUE(::WritePrivateProfileString(L"MainSet", L"SMSHaveVoice", c.voice, ini));
+        ASSERT_TRUE(::WritePrivateProfileString(L"MainSet", L"SMSHaveWnd", c.wnd, ini));
+        m_sound = std::make_shared<snd::RecordingBackend>();
+        snd::SetBackend(m_sound);
+        m_page->GetNotifyThread().PostThreadMessage(WM_CALL_NOTIFY_HIDE, FALSE, 0);
+        ASSERT_TRUE(ui::testing::PumpUntil(
+            [this] { return !::IsWindowVisible(m_page->GetNotifyThread().m_wndNotifier.GetSafeHwnd()); }));
+        Incoming("+4912345 Hello");
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(Sounds(), c.sounds);
+        if (c.popup)
+            EXPECT_TRUE(PopupShown());
+        else
+            EXPECT_FALSE(::IsWindowVisible(m_page->GetNotifyThread().m_wndNotifier.GetSafeHwnd()));
+    }
+    ::WritePrivateProfileString(L"MainSet", L"SMSHaveVoice", L"1", ini);
+    ::WritePrivateProfileString(L"MainSet", L"SMSHaveWnd", L"1", ini);
+}
+
 TEST_F(PageTest, TwoArrivalsInQuickSuccessionHoldBackAStoreReadyNotice)
 {
     Open();
