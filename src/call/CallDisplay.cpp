@@ -85,6 +85,16 @@ int CCallDlg::OnCreate(LPCREATESTRUCT)
     return 0;
 }
 
+void CCallDlg::OnShowWindow(BOOL bShow, UINT nStatus)
+{
+    CModulePage::OnShowWindow(bShow, nStatus);
+    m_bIsShow = bShow;
+    if (bShow) {
+        if (CWnd* dial = GetDlgItem(IDC_CALL_DIAL))
+            dial->SetFocus();
+    }
+}
+
 void CCallDlg::DestroyPictures()
 {
     for (CBmpEx* picture : m_lstPictures)
@@ -173,7 +183,7 @@ void CCallDlg::UpdateLcdDefault(BOOL stopTalkClock)
     m_strCallName.Empty();
     if (CWnd* field = GetDlgItem(IDC_CALL_NUMBER)) {
         field->EnableWindow(TRUE);
-        if (IsWindowVisible())
+        if (m_bIsShow)
             field->SetFocus();
     }
     PlaceNameLabel();
@@ -214,7 +224,7 @@ void CCallDlg::UpdateLcdNumber()
         field->ShowWindow(SW_SHOW);
         if (m_bDtmfStatus)
             return;
-        if (IsWindowVisible())
+        if (m_bIsShow)
             field->SetFocus();
         field->EnableWindow(TRUE);
     }
@@ -258,7 +268,7 @@ void CCallDlg::ShowCallScreen(LPCTSTR statusId)
     ShowLabel(IDC_CALL_LOGO, FALSE);
     if (CWnd* field = GetDlgItem(IDC_CALL_NUMBER)) {
         field->ShowWindow(SW_SHOW);
-        if (IsWindowVisible())
+        if (m_bIsShow)
             field->SetFocus();
         field->EnableWindow(FALSE);
     }

@@ -141,6 +141,7 @@ protected:
     afx_msg void OnBook();
     afx_msg void OnNumberChange();
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    afx_msg void OnShowWindow(BOOL bShow, UINT nStatus);
     afx_msg void OnPaint();
     afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
@@ -313,6 +314,7 @@ private:
     CString m_strTimeText;
     CString m_strLogoText;
     std::vector<CBmpEx*> m_lstPictures;
+    BOOL m_bIsShow = FALSE;
     int m_nEmergencyCount = 0;
     CString m_strEmergencyNumbers[kMaxEmergencyNumbers];
     BOOL m_bEmergencyListFailed = FALSE;

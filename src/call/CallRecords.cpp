@@ -231,7 +231,7 @@ BOOL CCallDlg::InsertCallRecord(CCallRecord& record)
         long id = g_DBAPI.AllocCallID();
         CCallRecord removed;
         BOOL madeRoom = FALSE;
-        if (!IsUsableId(id) && first > 0) {
+        if (id == 0 && first > 0) {
             // Every id is in use: the oldest record of the type gives its id up first and
             // comes back when the new record is refused.
             if (!ReadStoredCall(first, removed) || DeleteFirstRecordIsFull(first) != first)
