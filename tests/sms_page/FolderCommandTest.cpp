@@ -205,9 +205,10 @@ TEST_F(FolderCommandTest, AMessageArrivingDuringADeleteBatchIsNotTouched)
     arrival->SetDel(L'N');
     arrival->SetLock(L'N');
     arrival->SetCodeType(L'U');
-    // Stored (and the oldest evicted) between the click and the batch's steps.
+    // Stored (and the oldest evicted) behind the batch's first step.
+    ui::testing::Click(Lists().GetDlgItem(CSMSList::IDC_BTN_DELETE)->GetSafeHwnd());
+    ASSERT_TRUE(Lists().IsBatchRunning());
     m_page->PostMessage(WM_SMS_SAVE, reinterpret_cast<WPARAM>(arrival), 0);
-    ClickButton(CSMSList::IDC_BTN_DELETE);
     ASSERT_TRUE(BatchDone());
     EXPECT_EQ(Stored('U'), 3) << "the chosen three, one of them moved there by the eviction";
     EXPECT_EQ(Stored('R'), CSMSList::kFolderLimit - 2);
