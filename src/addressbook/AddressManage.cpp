@@ -45,14 +45,12 @@ UI_REGISTER_DIALOG(kDlg);
 
 void Log(WORD level, const CString& text, int line)
 {
-    WriteLog(LOG_MOD_CONTACTS, level, text, __FILE__, line);
+    TransferLog(level, text, __FILE__, line);
 }
 
 void LogCode(WORD level, LPCTSTR what, uint32_t err, int line)
 {
-    CString text;
-    text.Format(L"%s (error %u)", what, static_cast<unsigned>(err));
-    Log(level, text, line);
+    TransferLogCode(level, what, err, __FILE__, line);
 }
 
 BYTE DeviceStore(int store)

@@ -19,14 +19,12 @@ constexpr UINT kError = MB_OK | MB_ICONERROR;
 
 void Log(WORD level, const CString& text, int line)
 {
-    WriteLog(LOG_MOD_CONTACTS, level, text, __FILE__, line);
+    TransferLog(level, text, __FILE__, line);
 }
 
 void LogCode(WORD level, LPCTSTR what, uint32_t err, int line)
 {
-    CString text;
-    text.Format(L"%s (error %u)", what, static_cast<unsigned>(err));
-    Log(level, text, line);
+    TransferLogCode(level, what, err, __FILE__, line);
 }
 
 void Box(HWND progress, LPCTSTR textId, LPCTSTR captionId, UINT type)
@@ -49,6 +47,18 @@ BOOL SetField(CAddressRecord* record, UINT field, LPCTSTR number)
 }
 
 }  // namespace
+
+void TransferLog(WORD level, const CString& text, const char* file, int line)
+{
+    WriteLog(LOG_MOD_CONTACTS, level, text, file, line);
+}
+
+void TransferLogCode(WORD level, LPCTSTR what, uint32_t err, const char* file, int line)
+{
+    CString text;
+    text.Format(L"%s (error %u)", what, static_cast<unsigned>(err));
+    TransferLog(level, text, file, line);
+}
 
 CPbEntryList::~CPbEntryList()
 {

@@ -52,3 +52,7 @@ private:
     SPbItemListType m_list{};
     BOOL m_out = FALSE;
 };
+
+// Log lines of the contact transfers (contacts module), with a device error code.
+void TransferLog(WORD level, const CString& text, const char* file, int line);
+void TransferLogCode(WORD level, LPCTSTR what, uint32_t err, const char* file, int line);
