@@ -7,6 +7,7 @@
 #include "framework/Messages.h"
 #include "framework/ModuleCtrl.h"
 #include "netapi/ApiLoader.h"
+#include "sms/SmsManage.h"
 #include "util/WriteLog.h"
 
 #include <iterator>
@@ -192,6 +193,8 @@ void CSMSDlg::SetListPostDelay(BOOL delay)
 LPCTSTR CSMSDlg::GetCloseRefusal() const
 {
     // Storage manager transfer and sending first; then the lists' own work.
+    if (m_pSmsManage != nullptr && m_pSmsManage->HasProgress())
+        return BusyText(BUSY_MANAGER_TRANSFER);
     if (m_busy == BUSY_MANAGER_TRANSFER || m_busy == BUSY_SENDING)
         return BusyText(m_busy);
     if (m_bBusy)
@@ -227,8 +230,27 @@ LRESULT CSMSDlg::OnSendSMS(WPARAM wParam, LPARAM)
     return 0;
 }
 
-LRESULT CSMSDlg::OnSMSManage(WPARAM, LPARAM)
+// ------------------------------------------------------------------ the storage manager
+
+LRESULT CSMSDlg::OnSMSManage(WPARAM wParam, LPARAM lParam)
 {
+    if (CNetCardStatus::Instance().IsSMSRecBusy()) {
+        ResMessageBox(GetSafeHwnd(), QVIDS_SMS_OPERATING, QVIDS_CAPTION_PROMPT, MB_OK | MB_ICONINFORMATION);
+        return 0;
+    }
+    if (m_dlgList.GetSafeHwnd() == nullptr || m_dlgList.m_chState != L'F') {
+        ResMessageBox(GetSafeHwnd(), QVIDS_SMS_IMPORTING, QVIDS_CAPTION_PROMPT, MB_OK | MB_ICONINFORMATION);
+        return 0;
+    }
+    if (m_pSmsManage != nullptr)
+        return 0;
+    CSmsManage manage(m_pMainWnd != nullptr ? m_pMainWnd : this);
+    m_pSmsManage = &manage;
+    manage.SetSmsList(&m_dlgList);
+    manage.SetSimPbReady(static_cast<DWORD>(wParam));
+    manage.SetNvPbReady(static_cast<DWORD>(lParam));
+    manage.DoModal();
+    m_pSmsManage = nullptr;
     return 0;
 }
 
