@@ -364,6 +364,40 @@ TEST_F(SmsManageTest, AFullUcs2PartIsWrittenBackWithoutItsHead)
     EXPECT_EQ(m.abyData[1], 0xE9) << "the text itself, not the head";
 }
 
+TEST_F(SmsManageTest, AMoveWhosePcDeleteIsRefusedSaysTheMessageIsInBothStores)
+{
+    Open();
+    Receive({"+4231 stays", "+4232 not reached"});
+    Sql("CREATE TRIGGER keep BEFORE DELETE ON DB_SMS BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    OpenManager();
+    SelectAll(m_manage->GetList(TRUE, CSmsManage::BOX_INBOX));
+    // The folder lists say why, the manager what it means.
+    ExpectMessageBox(IDOK, Res(QVIDS_ERRO_DB));
+    ExpectMessageBox(IDOK, Res(QVIDS_SMS_MOVE_NOT_DELETED));
+    Transfer(true, true);
+    EXPECT_EQ(ui::testing::PendingMessageBoxes(), 0);
+    EXPECT_EQ(DeviceNumbers(RZ_STORE_NV).size(), 1u) << "the transfer stops at the first failure";
+    EXPECT_EQ(Inbox(), 2);
+}
+
+TEST_F(SmsManageTest, AMessageTooLongForADeviceRecordIsRefusedNotCut)
+{
+    Open();
+    Receive({"+4241 short"});
+    // A PC message longer than one device record holds.
+    Sql("UPDATE DB_SMS SET content = printf('%.300c', 'x'), codeType = 'U' WHERE number = '+4241'");
+    g_DBAPI.CloseDB();
+    WORD err = 0;
+    ASSERT_TRUE(g_DBAPI.InitDB(&err));
+    OpenManager();
+    SelectAll(m_manage->GetList(TRUE, CSmsManage::BOX_INBOX));
+    ExpectMessageBox(IDOK, Res(QVIDS_SMS_TOO_LONG_FOR_STORE));
+    Transfer(true, true);
+    EXPECT_EQ(ui::testing::PendingMessageBoxes(), 0);
+    EXPECT_TRUE(DeviceNumbers(RZ_STORE_NV).empty());
+    EXPECT_EQ(Inbox(), 1) << "a Move keeps the source";
+}
+
 TEST_F(SmsManageTest, AnEvictionWhileThePcIsNotShownReachesThePcCache)
 {
     Open();
