@@ -217,6 +217,33 @@ TEST_F(SmsManageTest, AVoiceMailNoticeWithCountThreeIsOneRowAndTellsTheMainWindo
     EXPECT_EQ(counts[0].wParam, 3u);
 }
 
+TEST_F(SmsManageTest, UnreadReportsStayAboveTheReadOnesAfterStoreChanges)
+{
+    Open();
+    Receive({"report +4251 r1", "report +4252 r2", "report +4253 u1", "report +4254 u2"});
+    Sql("UPDATE DB_SMS SET read = 'Y' WHERE number IN ('+4251', '+4252')");
+    g_DBAPI.CloseDB();
+    WORD err = 0;
+    ASSERT_TRUE(g_DBAPI.InitDB(&err));
+    OpenManager();
+    Choose(CSmsManage::IDC_MANAGE_LEFT_BOX, QVIDS_SMS_REPORT_BOX);
+    for (int pass = 0; pass < 2; ++pass) {
+        CListCtrlEx& reports = m_manage->GetList(TRUE, CSmsManage::BOX_REPORT);
+        ASSERT_EQ(reports.GetItemCount(), 4);
+        std::vector<std::string> top;
+        std::vector<std::string> bottom;
+        for (int row = 0; row < 4; ++row)
+            (row < 2 ? top : bottom).push_back(reports.GetItemText(row, 2).Utf8());
+        std::sort(top.begin(), top.end());
+        std::sort(bottom.begin(), bottom.end());
+        EXPECT_EQ(top, (std::vector<std::string>{"+4253", "+4254"})) << "pass " << pass;
+        EXPECT_EQ(bottom, (std::vector<std::string>{"+4251", "+4252"})) << "pass " << pass;
+        // Another store and back: the rows come again from the cache in the same order.
+        Choose(CSmsManage::IDC_MANAGE_LEFT_STORE, QVIDS_SMS_MANAGER_TYPE_SIM);
+        Choose(CSmsManage::IDC_MANAGE_LEFT_STORE, QVIDS_SMS_MANAGER_TYPE_PC);
+    }
+}
+
 TEST_F(SmsManageTest, DraftsOnBothSidesDisableTheTransferButtons)
 {
     Open();
