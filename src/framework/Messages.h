@@ -166,6 +166,11 @@ static_assert(WM_PROGRESS_ERROR < WM_NOTIFIER_CLICK, "the progress block ends be
 // A job that reads a device store is about to delete the message of index
 // wParam there (sent to the window that stores the messages).
 #define WM_SMS_IMPORT_INDEX_DONE       (WM_USER + 1180)
+// The storage manager's transfer thread has written a message to a device
+// store (wParam a heap block the manager frees) or deleted one there
+// (wParam likewise): the manager's rows and caches follow (sent).
+#define WM_SMS_MANAGE_ADDED            (WM_USER + 1181)
+#define WM_SMS_MANAGE_REMOVED          (WM_USER + 1182)
 static_assert(WM_SMS_IMPORT_INDEX_DONE > WM_USER + 1140 && WM_SMS_IMPORT_INDEX_DONE < WM_NOTIFIER_CLICK,
               "the SIM jobs' block lies above the contacts block and below the notifier's numbers");
 

@@ -932,7 +932,8 @@ void CMainFramDlg::OnAddrManager()
 void CMainFramDlg::OnSMSManager()
 {
     CNetCardStatus& store = CNetCardStatus::Instance();
-    m_wndMgr.PostToModule(MODULE_SMS, WM_SMS_MANAGE, store.IsSimPBReady(), store.IsNVPBReady());
+    // The manager works on the two message stores.
+    m_wndMgr.PostToModule(MODULE_SMS, WM_SMS_MANAGE, store.IsSimSMSReady(), store.IsNVSMSReady());
     ActivateCurPage();
 }
 

@@ -7,6 +7,7 @@
 #include "framework/Messages.h"
 #include "framework/ModuleCtrl.h"
 #include "netapi/ApiLoader.h"
+#include "sms/SmsManage.h"
 #include "util/WriteLog.h"
 
 #include <iterator>
@@ -201,6 +202,8 @@ LPCTSTR CSMSDlg::GetCloseRefusal() const
 {
     // Storage manager transfer and sending first; then the lists' own work. A run that is
     // being cancelled still waits for its last part.
+    if (m_pSmsManage != nullptr && m_pSmsManage->HasProgress())
+        return BusyText(BUSY_MANAGER_TRANSFER);
     if (m_busy == BUSY_MANAGER_TRANSFER)
         return BusyText(m_busy);
     if (!IsEditorFree())
@@ -221,8 +224,27 @@ void CSMSDlg::StopProgress()
         m_dlgList.StopProgress();
 }
 
-LRESULT CSMSDlg::OnSMSManage(WPARAM, LPARAM)
+// ------------------------------------------------------------------ the storage manager
+
+LRESULT CSMSDlg::OnSMSManage(WPARAM wParam, LPARAM lParam)
 {
+    if (CNetCardStatus::Instance().IsSMSRecBusy()) {
+        ResMessageBox(GetSafeHwnd(), QVIDS_SMS_OPERATING, QVIDS_CAPTION_PROMPT, MB_OK | MB_ICONINFORMATION);
+        return 0;
+    }
+    if (m_dlgList.GetSafeHwnd() == nullptr || m_dlgList.m_chState != L'F') {
+        ResMessageBox(GetSafeHwnd(), QVIDS_SMS_IMPORTING, QVIDS_CAPTION_PROMPT, MB_OK | MB_ICONINFORMATION);
+        return 0;
+    }
+    if (m_pSmsManage != nullptr)
+        return 0;
+    CSmsManage manage(m_pMainWnd != nullptr ? m_pMainWnd : this);
+    m_pSmsManage = &manage;
+    manage.SetSmsList(&m_dlgList);
+    manage.SetSimPbReady(static_cast<DWORD>(wParam));
+    manage.SetNvPbReady(static_cast<DWORD>(lParam));
+    manage.DoModal();
+    m_pSmsManage = nullptr;
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "util/WaveMidi.h"
 
 class CSMSDlg;
+class CSmsManage;
 // The page the device callback reaches; set by the constructor.
 extern CSMSDlg* g_pSMSDlg;
 
@@ -203,6 +204,8 @@ private:
     CNotifyThread m_NotifyThread;
     CWaveMidi m_WaveMidi;
     BOOL m_bListPostDelay = FALSE;
+    // The storage manager while it is open (it lives on OnSMSManage's stack).
+    CSmsManage* m_pSmsManage = nullptr;
     BusyReason m_busy = BUSY_NONE;
     int m_nStoreReady = 0;
     int m_nStoreReadyCount = 0;

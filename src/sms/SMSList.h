@@ -134,9 +134,6 @@ public:
     void StopProgress();
     // The progress window of a running SIM import or export; NULL otherwise.
     CWnd* GetSimTransferProgress() const;
-    // How the export starts its thread; NULL gives back the platform's own.
-    typedef HANDLE (*PFN_START_THREAD)(LPTHREAD_START_ROUTINE pfn, LPVOID pParam);
-    static void SetThreadStarter(PFN_START_THREAD pfn);
     // The export's thread procedure (its parameter comes from the list).
     static DWORD WINAPI SimSMSExportThread(LPVOID pParam);
 

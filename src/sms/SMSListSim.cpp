@@ -45,15 +45,6 @@ CString Text(LPCTSTR id)
     return s;
 }
 
-CSMSList::PFN_START_THREAD g_pfnStartThread = nullptr;
-
-HANDLE StartThread(LPTHREAD_START_ROUTINE pfn, LPVOID pParam)
-{
-    if (g_pfnStartThread != nullptr)
-        return g_pfnStartThread(pfn, pParam);
-    return ::CreateThread(nullptr, 0, pfn, pParam, 0, nullptr);
-}
-
 // What the export thread gets: handles only, and the SMS ids of the rows
 // that were selected when the export started, top to bottom.
 struct SExportParam {
@@ -89,11 +80,6 @@ BOOL WriteToSim(const CSMSRecord& record, uint32_t& err)
 }
 
 }  // namespace
-
-void CSMSList::SetThreadStarter(PFN_START_THREAD pfn)
-{
-    g_pfnStartThread = pfn;
-}
 
 BOOL CSMSList::IsInImportList(DWORD dwIndex) const
 {
@@ -314,7 +300,7 @@ LRESULT CSMSList::OnSimSMSExport(WPARAM, LPARAM)
         param->hList = m_hWnd;
         param->hProgress = m_pTransferDlg->GetSafeHwnd();
         param->ids = std::move(ids);
-        thread = StartThread(&SimSMSExportThread, param);
+        thread = StartSmsJobThread(&SimSMSExportThread, param);
     }
     if (thread == nullptr) {
         delete param;

@@ -13,7 +13,21 @@ void HandOverLog(WORD level, LPCTSTR text, long n1 = 0, long n2 = 0)
     WriteLog(LOG_MOD_SMS, level, CString(text), __FILE__, __LINE__, n1, n2);
 }
 
+PFN_SMS_START_THREAD g_pfnStartThread = nullptr;
+
 }  // namespace
+
+HANDLE StartSmsJobThread(LPTHREAD_START_ROUTINE pfn, LPVOID pParam)
+{
+    if (g_pfnStartThread != nullptr)
+        return g_pfnStartThread(pfn, pParam);
+    return ::CreateThread(nullptr, 0, pfn, pParam, 0, nullptr);
+}
+
+void SetSmsJobThreadStarter(PFN_SMS_START_THREAD pfn)
+{
+    g_pfnStartThread = pfn;
+}
 
 BOOL HandOverDeviceSms(HWND hOwner, const SSmsMsgType& msg, DWORD dwIndex)
 {

@@ -23,6 +23,12 @@ constexpr UINT kSmsHandOverTimeoutMs = 15000;
 // the message stays on the device, so at worst it comes in twice.
 BOOL HandOverDeviceSms(HWND hOwner, const SSmsMsgType& msg, DWORD dwIndex);
 
+// Starts a job's worker thread (the handle, or NULL when it cannot start).
+typedef HANDLE (*PFN_SMS_START_THREAD)(LPTHREAD_START_ROUTINE pfn, LPVOID pParam);
+HANDLE StartSmsJobThread(LPTHREAD_START_ROUTINE pfn, LPVOID pParam);
+// Replaces how the jobs start their threads; NULL gives back the platform's own.
+void SetSmsJobThreadStarter(PFN_SMS_START_THREAD pfn);
+
 // Tells the window the index is done with, then deletes the message on the
 // device; a failed delete only logs (the message stays there).
 void DeleteHandedOverSms(HWND hOwner, DWORD dwIndex);

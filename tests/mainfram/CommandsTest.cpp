@@ -19,6 +19,7 @@
 #include "mainfram/AppBox.h"
 #include "mainfram/MainFramDlg.h"
 #include "mainfram/SplashThread.h"
+#include "sms/SmsManage.h"
 #include "netapi/ApiLoader.h"
 
 #include "LogCapture.h"
@@ -324,6 +325,18 @@ TEST_F(CommandsTest, DialogAndPinCommandsReachTheirTargetsAndReactivateThePage)
     EXPECT_EQ(uit::MessageBoxes().size(), 0u);
 }
 
+// Closes the message storage manager the SMS page opens modally, as the user's Close does.
+int g_managerClosed = 0;
+void CALLBACK CloseManager(HWND, UINT, UINT_PTR id, DWORD)
+{
+    HWND active = ::GetActiveWindow();
+    if (active != nullptr && ::GetDlgItem(active, CSmsManage::IDC_MANAGE_LEFT_STORE) != nullptr) {
+        ::KillTimer(nullptr, id);
+        ++g_managerClosed;
+        ::PostMessage(active, WM_COMMAND, IDCANCEL, 0);
+    }
+}
+
 TEST_F(CommandsTest, FileCommandsReachTheContactsAndSMSPages)
 {
     ScriptedMainFram* w = Start("file");
@@ -367,9 +380,16 @@ TEST_F(CommandsTest, FileCommandsReachTheContactsAndSMSPages)
         EXPECT_EQ(got->wParam, 1u);
         EXPECT_EQ(got->lParam, 0);
     }
+    // The message storage manager gets the two message stores' ready flags.
+    store.SetSimSMSReady(TRUE);
+    store.SetNVSMSReady(FALSE);
     {
         PageRecorder sms(w->GetSMSDlg().GetSafeHwnd());
+        g_managerClosed = 0;
+        const UINT_PTR timer = ::SetTimer(nullptr, 0, 200, &CloseManager);
         Command(w, CMainFramDlg::ID_FILE_SMS_MANAGER);
+        EXPECT_TRUE(uit::PumpUntil([] { return g_managerClosed == 1; }, 10000)) << "the page opened the manager";
+        ::KillTimer(nullptr, timer);
         uit::Pump(20);
         const PageRecorder::Received* got = sms.Find(WM_SMS_MANAGE);
         ASSERT_NE(got, nullptr);

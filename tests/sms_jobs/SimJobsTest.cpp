@@ -10,6 +10,7 @@
 #include "database/DBLockGuard.h"
 #include "common/NetCardStatus.h"
 #include "framework/Messages.h"
+#include "sms/SmsHandOver.h"
 #include "netapi/ApiLoader.h"
 
 #include <atomic>
@@ -96,7 +97,7 @@ protected:
     void TearDown() override
     {
         CNetCardStatus::Instance().SetCardState(CNetCardStatus::CARD_NONE);
-        CSMSList::SetThreadStarter(nullptr);
+        SetSmsJobThreadStarter(nullptr);
         {
             std::lock_guard<std::mutex> lock(g_start.mx);
             g_start.open = true;
@@ -253,7 +254,7 @@ TEST_F(SimJobsTest, AnImportWhileAnExportRunsIsIgnored)
         std::lock_guard<std::mutex> lock(g_start.mx);
         g_start.open = false;
     }
-    CSMSList::SetThreadStarter(&StartHeld);
+    SetSmsJobThreadStarter(&StartHeld);
     List().SendMessage(WM_SMS_EXPORT_SIM, 0, 0);
     ASSERT_EQ(List().m_chState, L'E');
     ASSERT_NE(List().m_pTransferDlg, nullptr);
@@ -345,7 +346,7 @@ TEST_P(SimExportRefusedTest, AnExportThatCannotGoShowsWhyAndStartsNoThread)
     if (c.select)
         SelectInbox({"+4951"});
     List().m_chBox = c.box;
-    CSMSList::SetThreadStarter(&StartNothing);
+    SetSmsJobThreadStarter(&StartNothing);
     ExpectMessageBox(IDOK, Res(c.text));
     List().SendMessage(WM_SMS_EXPORT_SIM, 0, 0);
     EXPECT_EQ(ui::testing::PendingMessageBoxes(), 0);
