@@ -3,6 +3,7 @@
 #include "ResMgr/ResMessageBox.h"
 #include "addressbook/AddressPopUpDlg.h"
 #include "ResMgr/ResMgr.h"
+#include "common/CommonFunc.h"
 #include "common/DeviceCall.h"
 #include "common/IniData.h"
 #include "common/Storage.h"
@@ -33,18 +34,20 @@ constexpr UINT kPromptBox = MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND;
 constexpr UINT kErrorBox = MB_OK | MB_ICONERROR | MB_SETFOREGROUND;
 constexpr const wchar_t* kNoOrigNumber = L"OrigianteCall";   // a text no number equals
 constexpr int kDtmfKept = 32;
+constexpr int kNumberLineChars = 11;
 
 const DLGITEMTEMPLATEEX kCallItems[] = {
+    // First, so that the lines it grows upwards lie over the screen's other lines.
+    {CCallDlg::IDC_CALL_NUMBER, DLGK_EDIT, ES_MULTILINE | ES_AUTOHSCROLL | WS_TABSTOP, 0, {41, 196, 300, 40}, L""},
     {CCallDlg::IDC_CALL_TITLE, DLGK_STATIC, SS_LEFT | SS_CENTERIMAGE, 0, {12, 0, 400, kBandHeight}, L"Calls"},
     {CCallDlg::IDC_CALL_HINT, DLGK_STATIC, SS_LEFT, 0, {12, 44, 540, 20}, L""},
     {CCallDlg::IDC_CALL_STATUS, DLGK_STATIC, SS_LEFT, 0, {41, 80, 480, 22}, L""},
     {CCallDlg::IDC_CALL_NAME, DLGK_STATIC, SS_LEFT, 0, {41, 106, 480, 22}, L""},
-    {CCallDlg::IDC_CALL_NUMBER, DLGK_EDIT, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 0, {41, 134, 480, 26}, L""},
     {CCallDlg::IDC_CALL_EMERGENCY, DLGK_STATIC, SS_LEFT, 0, {41, 166, 480, 20}, L"", 0, nullptr, TRUE},
-    {CCallDlg::IDC_CALL_DIAL, DLGK_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, {41, 200, 100, 30}, L"Dial"},
-    {CCallDlg::IDC_CALL_CUT, DLGK_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, {151, 200, 100, 30}, L"Cut"},
-    {CCallDlg::IDC_CALL_CLR, DLGK_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, {261, 200, 100, 30}, L"Clr"},
-    {CCallDlg::IDC_CALL_BOOK, DLGK_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, {371, 200, 100, 30}, L"Book"},
+    {CCallDlg::IDC_CALL_DIAL, DLGK_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, {41, 250, 100, 30}, L"Dial"},
+    {CCallDlg::IDC_CALL_CUT, DLGK_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, {151, 250, 100, 30}, L"Cut"},
+    {CCallDlg::IDC_CALL_CLR, DLGK_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, {261, 250, 100, 30}, L"Clr"},
+    {CCallDlg::IDC_CALL_BOOK, DLGK_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, {371, 250, 100, 30}, L"Book"},
 };
 const DLGTEMPLATEEX kCallDlg = {CCallDlg::IDD, WS_CHILD | DS_CONTROL, 0, {0, 0, 564, 411}, L"", L"Arial", 9, FALSE,
                                 kCallItems, std::size(kCallItems)};
@@ -184,6 +187,7 @@ BOOL CCallDlg::OnInitDialog()
     g_pCallDlg = this;
     if (CWnd* label = GetDlgItem(IDC_CALL_EMERGENCY))
         label->ShowWindow(SW_HIDE);
+    InitNumberField();
     CIniData().GetCallDlgHoldMsgRect(m_rcLcdMessage);
     UpdateLcdDefault(TRUE);
     return TRUE;
@@ -1032,7 +1036,10 @@ BOOL CCallDlg::IsMinLockRefused(const CString& number)
 void CCallDlg::ShowNumber(const CString& number)
 {
     m_bSettingNumber = TRUE;
-    SetDlgItemText(IDC_CALL_NUMBER, number);
+    if (m_editNumber.GetSafeHwnd() != nullptr)
+        m_editNumber.SetNumber(number);
+    else
+        SetDlgItemText(IDC_CALL_NUMBER, number);
     m_bSettingNumber = FALSE;
 }
 
@@ -1085,9 +1092,29 @@ void CCallDlg::OnTimer(UINT_PTR nIDEvent)
 
 CString CCallDlg::GetNumberFieldText() const
 {
+    if (m_editNumber.GetSafeHwnd() != nullptr)
+        return m_editNumber.GetNumber();
     TCHAR buf[128] = {};
     GetDlgItemText(IDC_CALL_NUMBER, buf, 127);
-    return buf;
+    return CCallTransEdit::StripBreaks(buf);
+}
+
+// The number field: large digits in lines of 11, growing upwards over the screen, taking only
+// the number characters.
+void CCallDlg::InitNumberField()
+{
+    if (!m_editNumber.SubclassDlgItem(IDC_CALL_NUMBER, this))
+        return;
+    CRect base;
+    m_editNumber.GetWindowRect(&base);
+    ScreenToClient(&base);
+    m_fontNumber.CreateFont(30, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, _T("Arial"));
+    m_editNumber.SetFont(&m_fontNumber);
+    m_editNumber.SetLineChars(kNumberLineChars);
+    m_editNumber.SetAllowChars(g_strDialChars);
+    m_editNumber.SetLimitText(CCallTransEdit::kTextLimit);
+    m_editNumber.SetBaseRect(base);
 }
 
 void CCallDlg::SetDialFocus()

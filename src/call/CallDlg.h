@@ -6,6 +6,7 @@
 
 #include "call/CallApi.h"
 #include "call/CallLastRecordDlg.h"
+#include "call/CallTransEdit.h"
 #include "controls/ModulePage.h"
 #include "database/CallRecord.h"
 
@@ -141,6 +142,7 @@ private:
     void UpdateLcdTalking();
     void SetDialFocus();
     CString GetNumberFieldText() const;
+    void InitNumberField();
     void ShowBox(LPCTSTR textId, BOOL error = FALSE);
     void ActivateForeground();
     void SendToMain(UINT message, WPARAM wParam, LPARAM lParam);
@@ -167,6 +169,8 @@ private:
     CCallApi m_callApi;
     CCallLastRecordDlg m_dlgLastRecord;
     BOOL m_bSettingNumber = FALSE;
+    CCallTransEdit m_editNumber;
+    CFont m_fontNumber;
 
     DWORD m_dwMinLock = 1;
     BOOL m_bMinLockKnown = FALSE;

@@ -45,7 +45,8 @@ protected:
     {
         TCHAR buf[256] = {};
         ::GetDlgItemText(page->GetSafeHwnd(), id, buf, 255);
-        return buf;
+        // The number field breaks a long text into lines.
+        return id == CCallDlg::IDC_CALL_NUMBER ? CCallTransEdit::StripBreaks(buf) : CString(buf);
     }
     void Click(int id)
     {
@@ -335,9 +336,10 @@ TEST_F(CallPageTest, RefusedDialOutsKeepTheNumberForCorrection)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(CString(c.number).Utf8());
-        uit::Type(Item(CCallDlg::IDC_CALL_NUMBER), c.number);
+        // Numbers the field would not take come from another page.
         uit::ExpectMessageBox(IDOK, Res(c.box));
-        Click(CCallDlg::IDC_CALL_DIAL);
+        EXPECT_EQ(page->SendMessage(WM_ORIGINATECALL, reinterpret_cast<WPARAM>(new CString(c.number)), 0), 0);
+        uit::Pump(20);
         EXPECT_EQ(uit::PendingMessageBoxes(), 0);
         EXPECT_EQ(page->GetCallStatus(), CCallDlg::Call_Status_Typing);
         EXPECT_EQ(ItemText(CCallDlg::IDC_CALL_NUMBER), CString(c.number));
