@@ -41,13 +41,30 @@ const DLGITEMTEMPLATEEX kCallItems[] = {
     {CCallDlg::IDC_CALL_NUMBER, DLGK_EDIT, ES_MULTILINE | ES_AUTOHSCROLL | WS_TABSTOP, 0, {41, 196, 300, 40}, L""},
     {CCallDlg::IDC_CALL_TITLE, DLGK_STATIC, SS_LEFT | SS_CENTERIMAGE, 0, {12, 0, 400, kBandHeight}, L"Calls"},
     {CCallDlg::IDC_CALL_HINT, DLGK_STATIC, SS_LEFT, 0, {12, 44, 540, 20}, L""},
-    {CCallDlg::IDC_CALL_STATUS, DLGK_STATIC, SS_LEFT, 0, {41, 80, 480, 22}, L""},
-    {CCallDlg::IDC_CALL_NAME, DLGK_STATIC, SS_LEFT, 0, {41, 106, 480, 22}, L""},
-    {CCallDlg::IDC_CALL_EMERGENCY, DLGK_STATIC, SS_LEFT, 0, {41, 166, 480, 20}, L"", 0, nullptr, TRUE},
-    {CCallDlg::IDC_CALL_DIAL, DLGK_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, {41, 250, 100, 30}, L"Dial"},
-    {CCallDlg::IDC_CALL_CUT, DLGK_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, {151, 250, 100, 30}, L"Cut"},
-    {CCallDlg::IDC_CALL_CLR, DLGK_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, {261, 250, 100, 30}, L"Clr"},
-    {CCallDlg::IDC_CALL_BOOK, DLGK_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, {371, 250, 100, 30}, L"Book"},
+    {CCallDlg::IDC_CALL_STATUS, DLGK_STATIC, SS_LEFT, 0, {41, 80, 300, 22}, L""},
+    {CCallDlg::IDC_CALL_NAME, DLGK_STATIC, SS_LEFT, 0, {41, 106, 300, 22}, L""},
+    {CCallDlg::IDC_CALL_EMERGENCY, DLGK_STATIC, SS_LEFT, 0, {41, 166, 300, 20}, L"", 0, nullptr, TRUE},
+    {CCallDlg::IDC_CALL_DIAL, DLGK_BUTTON, BS_OWNERDRAW | WS_TABSTOP, 0, {368, 62, 84, 34}, L""},
+    {CCallDlg::IDC_CALL_CUT, DLGK_BUTTON, BS_OWNERDRAW | WS_TABSTOP, 0, {459, 62, 84, 34}, L""},
+    {CCallDlg::IDC_CALL_CLR, DLGK_BUTTON, BS_OWNERDRAW | WS_TABSTOP, 0, {368, 101, 52, 30}, L""},
+    {CCallDlg::IDC_CALL_MUTE, DLGK_BUTTON, BS_OWNERDRAW | WS_TABSTOP, 0, {424, 101, 52, 30}, L""},
+    {CCallDlg::IDC_CALL_BOOK, DLGK_BUTTON, BS_OWNERDRAW | WS_TABSTOP, 0, {480, 101, 52, 30}, L""},
+    {CCallDlg::IDC_KEY_1, DLGK_BUTTON, BS_OWNERDRAW, 0, {368, 134, 52, 30}, L""},
+    {CCallDlg::IDC_KEY_2, DLGK_BUTTON, BS_OWNERDRAW, 0, {424, 134, 52, 30}, L""},
+    {CCallDlg::IDC_KEY_3, DLGK_BUTTON, BS_OWNERDRAW, 0, {480, 134, 52, 30}, L""},
+    {CCallDlg::IDC_KEY_4, DLGK_BUTTON, BS_OWNERDRAW, 0, {368, 166, 52, 30}, L""},
+    {CCallDlg::IDC_KEY_5, DLGK_BUTTON, BS_OWNERDRAW, 0, {424, 166, 52, 30}, L""},
+    {CCallDlg::IDC_KEY_6, DLGK_BUTTON, BS_OWNERDRAW, 0, {480, 166, 52, 30}, L""},
+    {CCallDlg::IDC_KEY_7, DLGK_BUTTON, BS_OWNERDRAW, 0, {368, 199, 52, 30}, L""},
+    {CCallDlg::IDC_KEY_8, DLGK_BUTTON, BS_OWNERDRAW, 0, {424, 199, 52, 30}, L""},
+    {CCallDlg::IDC_KEY_9, DLGK_BUTTON, BS_OWNERDRAW, 0, {480, 199, 52, 30}, L""},
+    {CCallDlg::IDC_KEY_STAR, DLGK_BUTTON, BS_OWNERDRAW, 0, {368, 233, 52, 30}, L""},
+    {CCallDlg::IDC_KEY_0, DLGK_BUTTON, BS_OWNERDRAW, 0, {424, 233, 52, 30}, L""},
+    {CCallDlg::IDC_KEY_HASH, DLGK_BUTTON, BS_OWNERDRAW, 0, {480, 233, 52, 30}, L""},
+    {CCallDlg::IDC_CALL_SPEAKER, DLGK_STATIC, SS_BITMAP, 0, {26, 306, 30, 30}, nullptr},
+    {CCallDlg::IDC_VOLUME_DOWN, DLGK_BUTTON, BS_OWNERDRAW | WS_TABSTOP, 0, {63, 310, 22, 22}, L"-"},
+    {CCallDlg::IDC_VOLUME_SLIDER, DLGK_STATIC, SS_NOTIFY, 0, {89, 311, 220, 18}, nullptr},
+    {CCallDlg::IDC_VOLUME_UP, DLGK_BUTTON, BS_OWNERDRAW | WS_TABSTOP, 0, {314, 310, 22, 22}, L"+"},
 };
 const DLGTEMPLATEEX kCallDlg = {CCallDlg::IDD, WS_CHILD | DS_CONTROL, 0, {0, 0, 564, 411}, L"", L"Arial", 9, FALSE,
                                 kCallItems, std::size(kCallItems)};
@@ -155,6 +172,17 @@ BEGIN_MESSAGE_MAP(CCallDlg, CModulePage)
     ON_MESSAGE(WM_MINLOCK_STATUS, OnMinLockStatus)
     ON_MESSAGE(WM_EMERGENCY_MODE_ON, OnEmergencyOn)
     ON_MESSAGE(WM_EMERGENCY_MODE_OFF, OnEmergencyOff)
+    ON_BN_CLICKED(IDC_VOLUME_DOWN, OnVolumeDown)
+    ON_BN_CLICKED(IDC_VOLUME_UP, OnVolumeUp)
+    ON_BN_CLICKED(IDC_CALL_MUTE, OnMicMute)
+    ON_MESSAGE(WM_VOLUME_MOVED, OnVolumeMoved)
+    ON_MESSAGE(WM_BTN_DOWN, OnBtnDown)
+    ON_MESSAGE(WM_BTN_UP, OnBtnUp)
+    ON_MESSAGE(WM_STARKEY_CLICK, OnStarSingleClick)
+    ON_MESSAGE(WM_STARKEY_DBLCLK, OnStarDoubleClick)
+    ON_MESSAGE(WM_BTN_DBLCLK, OnBtnDblClk)
+    ON_MESSAGE(WM_CALL_CHAR, OnCallCharMessage)
+    ON_EN_KILLFOCUS(IDC_CALL_NUMBER, OnPadKillFocus)
 END_MESSAGE_MAP()
 
 CCallDlg::CCallDlg(CWnd* pMainWnd)
@@ -188,6 +216,7 @@ BOOL CCallDlg::OnInitDialog()
     if (CWnd* label = GetDlgItem(IDC_CALL_EMERGENCY))
         label->ShowWindow(SW_HIDE);
     InitNumberField();
+    InitButtons();
     CIniData().GetCallDlgHoldMsgRect(m_rcLcdMessage);
     UpdateLcdDefault(TRUE);
     return TRUE;
@@ -226,7 +255,10 @@ void CCallDlg::OnCardStateChanged(UINT message)
         m_nCardStatus = 2;
         EndByCardLoss();
         break;
-    case WM_NETCARDENABLE: m_nCardStatus = 3; break;
+    case WM_NETCARDENABLE:
+        m_nCardStatus = 3;
+        ReadVolumes();
+        break;
     case WM_NOSIMCARD: m_nCardStatus = 4; break;
     case WM_LOCKSIMCARD: m_nCardStatus = 5; break;
     case WM_SIMCARDOK:
@@ -714,6 +746,7 @@ void CCallDlg::OnCallConnect(uint32_t hCall)
         m_callRecord.SetCallType(DB_CALL_ANSWERED);
     }
     m_enCallStatus = Call_Status_Talking;
+    m_btnStar.SetTalkMode(TRUE);
     UpdateLcdTalking();
     SetDialFocus();
     SendToMain(WM_HOSTSTATUS_UPDATE, 2, 2);
@@ -921,6 +954,7 @@ void CCallDlg::ShowEndCauseBox(const SCallEventEndType& end, TCHAR type, int dur
 void CCallDlg::ResetCallStatus()
 {
     StopRing();
+    ResetPad();
     m_strOrigNumber = kNoOrigNumber;
     m_strDtmfNumber.Empty();
     m_bDtmfStatus = FALSE;

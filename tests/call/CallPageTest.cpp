@@ -22,20 +22,12 @@ protected:
         if (HasFatalFailure())
             return;
         page = std::make_unique<CCallDlg>(&m_main);
-        ASSERT_TRUE(page->Create(CCallDlg::IDD, &m_main));
-        page->ShowWindow(SW_SHOW);
-        page->RegisterCallBack();
-        ASSERT_TRUE(page->IsCallBackRegistered());
-        page->SendMessage(WM_NETCARDENABLE);
-        page->SendMessage(WM_NETLOGON);
-        uit::Pump(20);
-        m_main.got.clear();
+        OpenPage(*page);
     }
     void TearDown() override
     {
         if (page) {
-            page->UnRegisterCallBack();
-            page->DestroyWindow();
+            ClosePage(*page);
             page.reset();
         }
         CallTest::TearDown();
