@@ -635,6 +635,8 @@ void CCallDlg::OnNumberChange()
     if (m_bSettingNumber)
         return;
     const CString text = GetNumberFieldText();
+    if (RejectTypedNumber(text))
+        return;
     if (m_enCallStatus == Call_Status_Idle && !text.IsEmpty()) {
         m_enCallStatus = Call_Status_Typing;
         m_strCallNumber = text;

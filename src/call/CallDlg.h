@@ -193,6 +193,9 @@ private:
     void ReleaseHeldKey();
     // The pad's part of a call's end: no key held, star key out of talk mode, microphone on.
     void ResetPad();
+    // A typed number the card cannot take: while the card asks for activation only the
+    // activation code can be typed. TRUE when the entry was cleared.
+    BOOL RejectTypedNumber(const CString& text);
 
     // ---- display ----
     void ShowNumber(const CString& number);

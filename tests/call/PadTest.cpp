@@ -303,6 +303,26 @@ TEST_F(PadTest, EnterDialsAndBackspaceClears)
     EXPECT_EQ(page->GetCallStatus(), D::Call_Status_Dialout);
 }
 
+TEST_F(PadTest, WhileTheCardAsksForActivationOnlyTheActivationCodeCanBeTyped)
+{
+    page->SendMessage(WM_MINLOCK_STATUS, RZ_MINLOCK_ACTIVATE);
+    uit::Type(Item(D::IDC_CALL_NUMBER), L"*2");
+    uit::Pump(10);
+    EXPECT_EQ(Field(), CString(L"*2"));
+    EXPECT_EQ(page->GetCallStatus(), D::Call_Status_Typing);
+    uit::TypeKeys(L"5");
+    uit::Pump(10);
+    EXPECT_EQ(Field(), CString());
+    EXPECT_EQ(page->GetCallStatus(), D::Call_Status_Idle);
+    uit::Type(Item(D::IDC_CALL_NUMBER), L"*228");
+    uit::Pump(10);
+    EXPECT_EQ(Field(), CString(L"*228"));
+    page->SendMessage(WM_MINLOCK_STATUS, 1);
+    uit::TypeKeys(L"5");
+    uit::Pump(10);
+    EXPECT_EQ(Field(), CString(L"*2285"));
+}
+
 TEST_F(PadTest, ShortcutsReachTheVolumeAndTheCallCommands)
 {
     SetVolume(RZ_VOLUME_EARPIECE, 2);
