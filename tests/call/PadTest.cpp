@@ -215,6 +215,19 @@ TEST_F(PadTest, AHeldKeySendsOneToneAndAutoRepeatAddsNothing)
     EXPECT_EQ(page->GetDtmfNumber(), CString(L"5"));
 }
 
+TEST_F(PadTest, WhenTheContinuousToneIsRefusedTheDigitGoesAsABurst)
+{
+    Talk();
+    ASSERT_EQ(Command("fail CMDtmfDialEx 2"), "OK");
+    const uint32_t burst = Calls("CMDtmfDial");
+    uit::KeyDown('9');
+    uit::KeyUp('9');
+    uit::Pump(20);
+    EXPECT_EQ(Calls("CMDtmfDial"), burst + 1);
+    EXPECT_EQ(DtmfLog(), "9") << "sent once";
+    EXPECT_EQ(page->GetDtmfNumber(), CString(L"9"));
+}
+
 TEST_F(PadTest, ADoubleClickOnADigitSendsItOnce)
 {
     Talk();

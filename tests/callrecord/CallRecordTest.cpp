@@ -50,6 +50,20 @@ TEST_F(CallRecordTest, EachCallTypeHasItsListWithIconsColumnsAndCounter)
     EXPECT_TRUE(uit::SaveWindowPng(m_page->GetSafeHwnd(), PicturePath("calllog_dialled.png").c_str()));
 }
 
+TEST_F(CallRecordTest, TheTimeColumnSortsByDateWhateverTheDisplayOrder)
+{
+    // Shown month first in English: "12/31/2025" would come before "01/02/2026" as text.
+    const int older = Store(DB_CALL_DIALLED, L"5550001", L"", L"2025-12-31 10:00:00");
+    const int newer = Store(DB_CALL_DIALLED, L"5550002", L"", L"2026-01-02 10:00:00");
+    const int newest = Store(DB_CALL_DIALLED, L"5550003", L"", L"2026-01-10 09:00:00");
+    OpenPage();
+    ASSERT_EQ(Res(QVIDS_LANGUAGE), CString(L"English"));
+    EXPECT_EQ(RowOfId(D::IDC_LIST_DIALED, newest), 0);
+    EXPECT_EQ(RowOfId(D::IDC_LIST_DIALED, newer), 1);
+    EXPECT_EQ(RowOfId(D::IDC_LIST_DIALED, older), 2);
+    EXPECT_EQ(List(D::IDC_LIST_DIALED).GetItemText(2, D::COL_TIME), CString(L"12/31/2025 10:00:00"));
+}
+
 TEST_F(CallRecordTest, DurationText)
 {
     EXPECT_EQ(D::DurationText(0), CString(L"00:00:00"));
