@@ -396,7 +396,7 @@ typedef struct SSmsConfigType {
 typedef struct SPbItemType {
     uint8_t abyName[66];
     uint32_t dwNameLen;
-    uint8_t byCoding;       /* 0 (and 3) one byte per character, else UCS-2 BE */
+    uint8_t byCoding;       /* 0 and 3: one GSM default-alphabet code per byte; else UCS-2 BE */
     char szNumber[33];
 } SPbItemType;
 

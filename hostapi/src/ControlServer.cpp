@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "ControlLine.h"
 #include "ControlPath.h"
 
 namespace hostapi {
@@ -65,15 +66,12 @@ void ControlServer::Serve(int fd) {
     std::string buffer;
     char chunk[512];
     while (true) {
-        size_t nl;
-        while ((nl = buffer.find('\n')) != std::string::npos) {
-            std::string line = buffer.substr(0, nl);
-            buffer.erase(0, nl + 1);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::string line;
+        while (TakeControlLine(buffer, line)) {
             std::string reply = m_handler(line) + "\n";
             if (send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) < 0) return;
         }
-        if (buffer.size() > 4096) return;
+        if (buffer.size() > kControlLineMax) return;
         ssize_t n = recv(fd, chunk, sizeof chunk, 0);
         if (n <= 0) return;
         buffer.append(chunk, static_cast<size_t>(n));

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 
+#include "ControlLine.h"
 #include "ControlServer.h"
 #include "ModemPort.h"
 #include "Settings.h"
@@ -228,9 +228,7 @@ void Library::Log(const std::string& text) {
 }
 
 std::string Library::Execute(const std::string& line) {
-    std::vector<std::string> w;
-    std::istringstream in(line);
-    for (std::string word; in >> word;) w.push_back(word);
+    const std::vector<std::string> w = ControlWords(line);
     if (w.empty()) return "ERR empty command";
     std::string cmd = Lower(w[0]);
     int64_t a = 0, b = 0, c = 0;
@@ -266,11 +264,7 @@ std::string Library::Execute(const std::string& line) {
         for (size_t i = 2; i < w.size(); ++i) hex += w[i];
         if (hex.size() % 2) return "ERR odd hex";
         std::vector<unsigned char> data;
-        for (size_t i = 0; i < hex.size(); i += 2) {
-            int64_t byte;
-            if (!ParseInt("0x" + hex.substr(i, 2), byte)) return "ERR bad hex";
-            data.push_back(static_cast<unsigned char>(byte));
-        }
+        if (!ParseHexBytes(hex, data)) return "ERR bad hex";
         m_bus->Post(static_cast<uint32_t>(GroupOfEvent(static_cast<uint32_t>(a))), static_cast<uint32_t>(a),
                     data.data(), static_cast<uint32_t>(data.size()));
         return "OK";

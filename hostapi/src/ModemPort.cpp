@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "AtCommand.h"
 #include "ControlPath.h"
 #include "Settings.h"
 
@@ -18,19 +19,6 @@ namespace hostapi {
 namespace {
 
 constexpr int kPollOnlineMs = 50;  // how soon a link that ended by itself is noticed
-
-bool DialChars(const std::string& s) {
-    if (s.empty()) return false;
-    return std::all_of(s.begin(), s.end(), [](char c) {
-        return (c >= '0' && c <= '9') || c == '*' || c == '#' || c == '+' || c == ',' || c == 'W' || c == 'P' ||
-               c == 'T';
-    });
-}
-
-bool IsRate(int64_t r) {
-    static const int64_t kRates[] = {9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
-    return std::find(std::begin(kRates), std::end(kRates), r) != std::end(kRates);
-}
 
 }  // namespace
 
@@ -66,7 +54,7 @@ bool ModemPort::Open() {
     m_path = name;
     m_mode = Mode::Command;
     m_echo = false;
-    m_line.clear();
+    m_editor.Clear();
     m_plusRun.clear();
     m_stop = false;
 
@@ -180,7 +168,7 @@ void ModemPort::OnBytes(const char* data, size_t n) {
                 if (m_plusRun.size() == 3) {
                     m_plusRun.clear();
                     m_mode = Mode::OnlineCommand;
-                    m_line.clear();
+                    m_editor.Clear();
                     Reply("OK");
                 }
             } else {
@@ -196,82 +184,56 @@ void ModemPort::OnBytes(const char* data, size_t n) {
         m_dialTask = 0;
         ++m_dial;
         m_mode = Mode::Command;
-        m_line.clear();
+        m_editor.Clear();
         Reply("NO CARRIER");
         return;
     }
     for (size_t i = 0; i < n; ++i) {
-        char c = data[i];
+        const char c = data[i];
         if (m_echo) Write(std::string(1, c));
-        if (c == '\r') {
-            std::string line = Trim(m_line);
-            m_line.clear();
-            if (!line.empty()) OnLine(line);
-            if (m_mode == Mode::Dialing || m_mode == Mode::Online) {
-                // The rest of the burst belongs to the dial or the data.
-                if (i + 1 < n) OnBytes(data + i + 1, n - i - 1);
-                return;
-            }
-        } else if (c == '\n') {
-        } else if (c == 8 || c == 127) {
-            if (!m_line.empty()) m_line.pop_back();
-        } else if (m_line.size() < 256) {
-            m_line += c;
+        std::string line;
+        if (!m_editor.Feed(c, line)) continue;
+        if (!line.empty()) OnLine(line);
+        if (m_mode == Mode::Dialing || m_mode == Mode::Online) {
+            // The rest of the burst belongs to the dial or the data.
+            if (i + 1 < n) OnBytes(data + i + 1, n - i - 1);
+            return;
         }
     }
 }
 
 void ModemPort::OnLine(const std::string& raw) {
-    std::string line = raw;
-    std::string upper = line;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
-    if (upper.rfind("AT", 0) != 0) return;  // not a command: ignored
-    std::string cmd = upper.substr(2);
-    std::string arg = line.substr(2);
-    bool online = m_mode == Mode::OnlineCommand;
-    if (cmd.empty() || cmd == "E0" || cmd == "E1" || cmd == "Z" || cmd == "&F" || cmd.rfind("&D", 0) == 0 ||
-        cmd.rfind("&C", 0) == 0 || cmd.rfind("S0=", 0) == 0 || cmd == "V1" || cmd == "Q0" ||
-        cmd.rfind("+CGDCONT=", 0) == 0) {
-        if (cmd == "E1") m_echo = true;
-        if (cmd == "E0" || cmd == "Z" || cmd == "&F") m_echo = false;
-        Reply("OK");
-        return;
-    }
-    if (cmd.rfind("+IPR=", 0) == 0) {
-        int64_t rate = 0;
-        if (!ParseInt(cmd.substr(5), rate) || !IsRate(rate)) return Reply("ERROR");
-        m_rate = static_cast<uint32_t>(rate);
-        return Reply("OK");
-    }
-    if (cmd == "+IPR?") {
+    const AtCommand cmd = ParseAtCommand(raw);
+    const bool online = m_mode == Mode::OnlineCommand;
+    switch (cmd.kind) {
+    case AtKind::None: return;
+    case AtKind::EchoOn: m_echo = true; return Reply("OK");
+    case AtKind::EchoOff: m_echo = false; return Reply("OK");
+    case AtKind::Ok: return Reply("OK");
+    case AtKind::SetRate: m_rate = cmd.rate; return Reply("OK");
+    case AtKind::QueryRate:
         Reply("+IPR: " + std::to_string(m_rate));
         return Reply("OK");
-    }
-    if (cmd == "I") {
+    case AtKind::Info:
         Reply("VM-3G virtual modem");
         return Reply("OK");
-    }
-    if (cmd == "H" || cmd == "H0") {
+    case AtKind::Hangup:
         if (online) EndOnline(nullptr);
         return Reply("OK");
-    }
-    if (cmd == "O" || cmd == "O0") {
+    case AtKind::Online:
         if (!online) return Reply("NO CARRIER");
         m_mode = Mode::Online;
         return Reply("CONNECT " + std::to_string(m_rate));
-    }
-    if (cmd[0] == 'D') {
+    case AtKind::Dial: {
         if (online) return Reply("ERROR");
-        std::string number = cmd.substr(1);
-        if (!number.empty() && (number[0] == 'T' || number[0] == 'P')) number = number.substr(1);
-        if (!DialChars(number)) return Reply("ERROR");  // also voice dials ("...;")
-        m_dialNumber = number;
+        m_dialNumber = cmd.number;
         m_mode = Mode::Dialing;
         uint64_t dial = ++m_dial;
         m_dialTask = m_clock.After(m_config.dialDelayMs, [this, dial] { DialResult(dial); });
         return;
     }
-    (void)arg;
+    case AtKind::Error: break;
+    }
     Reply("ERROR");
 }
 

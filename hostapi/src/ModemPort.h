@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "AtCommand.h"
 #include "Clock.h"
 #include "ModemBackend.h"
 
@@ -82,7 +83,7 @@ private:
     Mode m_mode = Mode::Command;
     bool m_echo = false;
     uint32_t m_rate = 115200;
-    std::string m_line;
+    AtLineEditor m_editor;
     std::string m_plusRun;    // "+" seen online
     uint64_t m_dial = 0;      // generation of the pending dial
     uint64_t m_dialTask = 0;

@@ -3,7 +3,6 @@
 #include "common/SysInfo.h"
 #include "util/WriteLog.h"
 
-#include <algorithm>
 
 namespace {
 
@@ -85,17 +84,10 @@ BOOL CResMgr::LoadBitmaps()
             m_strInitFailure = _T("\"") + path + _T("\", named by \"sysresd.dat\" for ") + name + _T(", is missing");
             return FALSE;
         }
-        CString kind = path;
-        kind.MakeUpper();
-        kind.TrimRight();
-        const CString suffix = kind.Right(3);
-        UINT type;
-        if (suffix == _T("BMP"))
-            type = IMAGE_BITMAP;
-        else if (suffix == _T("ICO"))
-            type = IMAGE_ICON;
-        else
+        const int kind = ResImageKind(path);
+        if (kind < 0)
             continue;
+        const UINT type = kind == 0 ? IMAGE_BITMAP : IMAGE_ICON;
         HANDLE handle = LoadImageFromFile(path, type);
         if (handle == nullptr)
             continue;
@@ -120,27 +112,52 @@ CString& CResMgr::GetString(CString& out, LPCTSTR id)
     return GetStringChain(out, id, chain);
 }
 
+ResTextSource CResMgr::TextSource() const
+{
+    ResTextSource source;
+    source.fixed = [this](const CString& id, CString& out) {
+        const auto cached = m_texts.find(id);
+        if (cached == m_texts.end())
+            return false;
+        out = cached->second;
+        return true;
+    };
+    source.value = [this](const CString& id) { return RawValue(id); };
+    source.format = [this](const CString& id) {
+        CString format;
+        m_textFile.GetString(format, id, _T("FORMAT"), _T(""));
+        return format;
+    };
+    return source;
+}
+
+namespace {
+
+void LogWalk(const ResTextWalk& walk)
+{
+    for (const CString& itemId : walk.loops) {
+        CString msg = _T("Resource text refers back to itself through FORMAT: ") + itemId;
+        WriteLog(0, 3, &msg, __FILE__, __LINE__);
+    }
+    if (!walk.overBudget.empty()) {
+        CString msg = _T("Resource text has too many FORMAT items to follow, first left: ") + walk.overBudget.front();
+        WriteLog(0, 3, &msg, __FILE__, __LINE__, static_cast<long>(walk.overBudget.size()));
+    }
+}
+
+}  // namespace
+
 CString& CResMgr::GetStringChain(CString& out, LPCTSTR id, std::vector<CString>& chain)
 {
     if (id == nullptr) {
         out.Empty();
         return out;
     }
-    const auto cached = m_texts.find(id);
-    if (cached != m_texts.end()) {
-        out = cached->second;
-        return out;
-    }
-    CString value = RawValue(id);
-    value.Replace(_T("\\r"), _T("\r"));
-    value.Replace(_T("\\n"), _T("\n"));
-    CString format;
-    m_textFile.GetString(format, id, _T("FORMAT"), _T(""));
-    chain.push_back(id);
-    CString result;
-    ResolveChain(result, value, format, chain);
-    chain.pop_back();
-    out = result;
+    ResTextWalk walk;
+    walk.maxDepth = kMaxFormatDepth;
+    walk.chain = chain;
+    out = ResolveResText(id, TextSource(), walk);
+    LogWalk(walk);
     return out;
 }
 
@@ -153,42 +170,11 @@ CString& CResMgr::ResolveFormat(CString& out, const CString& value, const CStrin
 CString& CResMgr::ResolveChain(CString& out, const CString& value, const CString& format,
                                std::vector<CString>& chain)
 {
-    if (value.IsEmpty() || format.IsEmpty()) {
-        out = value;
-        return out;
-    }
-    static const CString kItem = _T("%s:");
-    CString result = value;
-    CString work = format;
-    int scan = 0;
-    while (!work.IsEmpty()) {
-        work.TrimLeft();
-        if (work.Find(kItem) != 0)
-            break;   // not an item: the rest of the list is not understood
-        work = work.Mid(kItem.GetLength());
-        const int end = work.Find(kItem);
-        const CString itemId = end < 0 ? work : work.Left(end);
-        work = end < 0 ? CString() : work.Mid(end);
-
-        CString text;
-        const bool looped = std::any_of(chain.begin(), chain.end(),
-                                        [&](const CString& c) { return c.CompareNoCase(itemId) == 0; });
-        if (looped || static_cast<int>(chain.size()) >= kMaxFormatDepth) {
-            CString msg = _T("Resource text refers back to itself through FORMAT: ") + itemId;
-            WriteLog(0, 3, &msg, __FILE__, __LINE__);
-        } else {
-            GetStringChain(text, itemId, chain);
-        }
-        if (text.IsEmpty())
-            text = _T("%s");
-
-        const int at = result.Find(_T("%s"), scan);
-        if (at < 0)
-            continue;   // more items than places: the extra items are not used
-        result = result.Left(at) + text + result.Mid(at + 2);
-        scan = at + text.GetLength();
-    }
-    out = result;
+    ResTextWalk walk;
+    walk.maxDepth = kMaxFormatDepth;
+    walk.chain = chain;
+    out = FillResFormat(value, format, TextSource(), walk);
+    LogWalk(walk);
     return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include "ResMgr/ResFormat.h"
 #include "ResMgr/ResID.h"
+#include "ResMgr/ResText.h"
 #include "util/CRCIniFile.h"
 
 #include <map>
@@ -78,6 +79,8 @@ private:
     CString& GetStringChain(CString& out, LPCTSTR id, std::vector<CString>& chain);
     CString& ResolveChain(CString& out, const CString& value, const CString& format, std::vector<CString>& chain);
     CString RawValue(const CString& key) const;
+    // The texts as the pure resolver reads them: the fixed ones, then the text file.
+    ResTextSource TextSource() const;
     void ReleaseImages();
 
     // Kept by the window layer's file (ResMgrImage.cpp); without it no picture loads.

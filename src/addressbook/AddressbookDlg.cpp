@@ -1,5 +1,12 @@
 #include "addressbook/AddressbookDlg.h"
 
+#include "addressbook/AddrProgressDlg.h"
+#include "addressbook/AddressManage.h"
+#include "addressbook/ExteriorFile.h"
+#include "addressbook/SelSIMOutModelDlg.h"
+#include "addressbook/SimTransfer.h"
+#include "netapi/ApiLoader.h"
+
 #include "ResMgr/ResMessageBox.h"
 #include "ResMgr/ResMgr.h"
 #include "common/CommonFunc.h"
@@ -8,7 +15,10 @@
 #include "framework/Messages.h"
 #include "util/WriteLog.h"
 
+#include <ui/shell.h>
+
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -54,6 +64,7 @@ CAddressbookDlg::CAddressbookDlg(CWnd* pMainWnd) : CModulePage(IDD, pMainWnd, kP
 
 CAddressbookDlg::~CAddressbookDlg()
 {
+    delete m_pProgressDlg;
     m_bmpHead.Release();
 }
 
@@ -187,15 +198,19 @@ BOOL CAddressbookDlg::IsTransferIdle()
     return FALSE;
 }
 
-BOOL CAddressbookDlg::HaveContacts()
+int CountContactsLocked()
 {
-    int count = -1;
     try {
         CDBLockGuard guard(g_DBAPI);
-        count = g_DBAPI.GetAddressCount();
+        return g_DBAPI.GetAddressCount();
     } catch (const CDaoException&) {
-        count = -1;
+        return -1;
     }
+}
+
+BOOL CAddressbookDlg::HaveContacts()
+{
+    const int count = CountContactsLocked();
     if (count < 0) {
         ResMessageBox(m_hWnd, QVIDS_ERRO_DB, QVIDS_CAPTION_ERROR, kErrorBox);
         return FALSE;
@@ -207,25 +222,115 @@ BOOL CAddressbookDlg::HaveContacts()
     return TRUE;
 }
 
-// The transfers' own windows and workers come with the SIM and CSV transfers; until then the
-// commands arrive here, are counted and run the checks that need nothing of them.
+CWnd* CAddressbookDlg::GetTransferProgress() const
+{
+    return m_pProgressDlg;
+}
+
+BOOL CAddressbookDlg::CreateProgressDlg(LPCTSTR textId)
+{
+    if (m_pProgressDlg != nullptr) {
+        m_pProgressDlg->SetForegroundWindow();
+        return FALSE;
+    }
+    auto dlg = std::make_unique<CAddrProgressDlg>();
+    if (!dlg->CreateModeless(this)) {
+        ResMessageBox(m_hWnd, QVIDS_ADRBK_ERROR_CRE_DLG, QVIDS_CAPTION_ERROR, kErrorBox);
+        return FALSE;
+    }
+    dlg->SetTextId(textId);
+    m_pProgressDlg = dlg.release();
+    return TRUE;
+}
+
+void CAddressbookDlg::DestroyProgressDlg()
+{
+    if (m_pProgressDlg == nullptr)
+        return;
+    if (!m_pProgressDlg->DestroyWindow())
+        PageLog(LOG_WARN, L"progress window not destroyed", __LINE__);
+    delete m_pProgressDlg;
+    m_pProgressDlg = nullptr;
+}
+
+template <class Job>
+void CAddressbookDlg::StartTransfer(LPTHREAD_START_ROUTINE worker, Job* job)
+{
+    job->hPage = m_hWnd;
+    job->hProgress = m_pProgressDlg->GetSafeHwnd();
+    // The list and the forms stay as they are until the worker is done.
+    EnableWindow(FALSE);
+    HANDLE thread = ::CreateThread(nullptr, 0, worker, job, 0, nullptr);
+    if (thread == nullptr) {
+        PageLog(LOG_ERROR, L"transfer thread not started", __LINE__);
+        delete job;
+        DestroyProgressDlg();
+        EnableWindow(TRUE);
+        return;
+    }
+    ::CloseHandle(thread);
+}
+
 LRESULT CAddressbookDlg::OnImportCsv(WPARAM, LPARAM)
 {
     ++m_nImport;
-    IsTransferIdle();
+    if (!IsTransferIdle())
+        return 0;
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, L"(*.csv) |*.csv||", this);
+    if (dlg.DoModal() != IDOK)
+        return 0;
+    m_strFilePath = dlg.GetPathName();
+    if (!CreateProgressDlg(QVIDS_ADDR_PROC_FILETOADDR))
+        return 0;
+    auto* job = new SCsvTransferJob;
+    job->path = m_strFilePath;
+    StartTransfer(&ImportCsvThread, job);
     return 0;
 }
 
 LRESULT CAddressbookDlg::OnExportCsv(WPARAM, LPARAM)
 {
     ++m_nExport;
-    IsTransferIdle();
+    if (!IsTransferIdle() || !HaveContacts())
+        return 0;
+    if (m_dlgList.HaveUnicodeItem() &&
+        ResMessageBox(m_hWnd, QVIDS_ADDR_EXPORT_UNICODE_WARN, QVIDS_CAPTION_PROMPT,
+                      MB_OKCANCEL | MB_ICONQUESTION | MB_SETFOREGROUND) != IDOK)
+        return 0;
+    CFileDialog dlg(FALSE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, L"(*.csv) | *.csv||", this);
+    if (dlg.DoModal() != IDOK)
+        return 0;
+    m_strFilePath = dlg.GetPathName();
+    if (!CreateProgressDlg(QVIDS_ADDR_PROC_ADDRTOFILE))
+        return 0;
+    auto* job = new SCsvTransferJob;
+    job->path = m_strFilePath;
+    StartTransfer(&ExportCsvThread, job);
     return 0;
 }
 
 LRESULT CAddressbookDlg::OnSimToPc(WPARAM, LPARAM)
 {
-    IsTransferIdle();
+    if (!IsTransferIdle())
+        return 0;
+    uint32_t capacity = 0, used = 0, nameMax = 0, err = 0;
+    if (ApiPBGetAbility == nullptr || !ApiPBGetAbility(&capacity, &used, &nameMax, &err)) {
+        ResMessageBox(m_hWnd, QVIDS_ADRBK_ERROR_SIM, QVIDS_CAPTION_ERROR, kErrorBox);
+        return 0;
+    }
+    if (used == 0) {
+        ResMessageBox(m_hWnd, QVIDS_ADRBK_SIM_PB_NONE, QVIDS_CAPTION_PROMPT, kPromptBox);
+        return 0;
+    }
+    CSelSIMOutModelDlg mode(this);
+    if (mode.DoModal() != IDOK)
+        return 0;
+    m_bMoveSim = mode.IsMove();
+    if (!CreateProgressDlg(QVIDS_ADDR_PROC_SIMTOADDR))
+        return 0;
+    auto* job = new SSimTransferJob;
+    job->bMove = m_bMoveSim;
+    StartTransfer(&SimToPcThread, job);
     return 0;
 }
 
@@ -239,13 +344,59 @@ LRESULT CAddressbookDlg::OnPcToSim(WPARAM, LPARAM)
     }
     if (!HaveContacts())
         return 0;
-    if (m_dlgList.GetList().GetSelectedCount() == 0)
+    CListCtrl& list = m_dlgList.GetList();
+    if (list.GetSelectedCount() == 0) {
         ResMessageBox(m_hWnd, QVIDS_ADDR_TOSIM_NOSEL, QVIDS_CAPTION_PROMPT, kPromptBox);
+        return 0;
+    }
+    // The worker gets the selected contacts as they are now, in list order.
+    auto job = std::make_unique<SSimTransferJob>();
+    for (int row = list.GetNextItem(-1, LVNI_SELECTED); row >= 0; row = list.GetNextItem(row, LVNI_SELECTED)) {
+        CAddressRecord record;
+        m_dlgList.GetItemRecord(record, row);
+        job->records.push_back(record);
+    }
+    if (!CreateProgressDlg(QVIDS_ADDR_PROC_ADDRTOSIM))
+        return 0;
+    StartTransfer(&PcToSimThread, job.release());
     return 0;
 }
 
-LRESULT CAddressbookDlg::OnAddrManage(WPARAM, LPARAM)
+LRESULT CAddressbookDlg::OnAddrManage(WPARAM wParam, LPARAM lParam)
 {
+    if (m_pAddrManage != nullptr)
+        return 0;
+    auto manage = std::make_unique<CAddressManage>();
+    manage->m_bSimPbReady = wParam != 0;
+    manage->m_bNvPbReady = lParam != 0;
+    manage->m_pListDlg = &m_dlgList;
+    m_pAddrManage = manage.get();
+    manage->DoModal();
+    m_pAddrManage = nullptr;
+    return 0;
+}
+
+LRESULT StoreNewContact(CAddressRecord* record, CString* reply)
+{
+    try {
+        CDBLockGuard guard(g_DBAPI);
+        const long id = g_DBAPI.AllocAddressID();
+        if (id == 0) {
+            *reply = L"QVIDS_ADRBK_DB_FULL";
+            return 2;
+        }
+        WORD err = 0;
+        if (id != DB_INVALID_ID && record->SetID(static_cast<int>(id)) && g_DBAPI.InsertAddress(*record, &err))
+            return 1;
+        if (id != DB_INVALID_ID) {
+            // The id goes back: a failed insert must not shrink the pool for the rest of the run.
+            WORD freeErr = 0;
+            g_DBAPI.FreeAddressID(id, &freeErr);
+        }
+    } catch (const CDaoException&) {
+        PageLog(LOG_ERROR, L"contact of a transfer not stored: engine error", __LINE__);
+    }
+    *reply = L"QVIDS_ADRBK_ERROR_DB";
     return 0;
 }
 
@@ -255,32 +406,10 @@ LRESULT CAddressbookDlg::OnAddRecord(WPARAM wParam, LPARAM lParam)
     auto* reply = reinterpret_cast<CString*>(lParam);
     if (record == nullptr || reply == nullptr)
         return 0;
-    LRESULT result = 0;
-    try {
-        CDBLockGuard guard(g_DBAPI);
-        const long id = g_DBAPI.AllocAddressID();
-        if (id == 0) {
-            *reply = L"QVIDS_ADRBK_DB_FULL";
-            return 2;
-        }
-        WORD err = 0;
-        if (id != DB_INVALID_ID && record->SetID(static_cast<int>(id)) && g_DBAPI.InsertAddress(*record, &err)) {
-            result = 1;
-        } else if (id != DB_INVALID_ID) {
-            // The id goes back: a failed insert must not shrink the pool for the rest of the run.
-            WORD freeErr = 0;
-            g_DBAPI.FreeAddressID(id, &freeErr);
-        }
-    } catch (const CDaoException&) {
-        PageLog(LOG_ERROR, L"contact of a transfer not stored: engine error", __LINE__);
-        result = 0;
-    }
-    if (result != 1) {
-        *reply = L"QVIDS_ADRBK_ERROR_DB";
-        return 0;
-    }
-    m_dlgList.AddItem(record);
-    return 1;
+    const LRESULT result = StoreNewContact(record, reply);
+    if (result == 1)
+        m_dlgList.AddItem(record);
+    return result;
 }
 
 LRESULT CAddressbookDlg::OnFindRecord(WPARAM wParam, LPARAM lParam)
@@ -307,20 +436,18 @@ LRESULT CAddressbookDlg::OnFindRecord(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-LRESULT CAddressbookDlg::OnTransferDone(WPARAM, LPARAM)
+LRESULT CAddressbookDlg::OnTransferDone(WPARAM wParam, LPARAM)
 {
-    if (m_pProgressDlg != nullptr) {
-        if (!m_pProgressDlg->DestroyWindow())
-            PageLog(LOG_WARN, L"progress window not destroyed", __LINE__);
-        delete m_pProgressDlg;
-        m_pProgressDlg = nullptr;
-    }
+    DestroyProgressDlg();
+    if (wParam != 0)
+        m_dlgList.GetList().ReSort();
+    EnableWindow(TRUE);
     return 1;
 }
 
 LPCTSTR CAddressbookDlg::GetCloseRefusal() const
 {
-    if (m_pProgressDlg != nullptr)
+    if (m_pProgressDlg != nullptr || (m_pAddrManage != nullptr && m_pAddrManage->IsTransferring()))
         return QVIDS_ADRBK_ERROR_TRANING;
     if (m_bBusy || IsInMessagePump())
         return QVIDS_ADDR_SYS_BUSY;

@@ -18,7 +18,9 @@ public:
     ~CAddressbookDlg() override;
 
     // Non-null exactly while a SIM or CSV transfer runs (read to refuse a suspend).
-    CWnd* GetTransferProgress() const { return m_pProgressDlg; }
+    CWnd* GetTransferProgress() const;
+    // The storage manager while its dialog is open, else NULL.
+    class CAddressManage* GetAddrManage() const { return m_pAddrManage; }
 
     void SetBusy(BOOL busy) { m_bBusy = busy; }
 
@@ -66,10 +68,20 @@ private:
     void FocusPane();
     // Another transfer runs: its window comes forward with the busy prompt; FALSE.
     BOOL IsTransferIdle();
+    // The progress window with the operation text; FALSE after the error box.
+    BOOL CreateProgressDlg(LPCTSTR textId);
+    void DestroyProgressDlg();
+    // Disables the page and starts the worker with its heap job (freed here when it does
+    // not start).
+    template <class Job>
+    void StartTransfer(LPTHREAD_START_ROUTINE worker, Job* job);
     // The checks of the launchers that need the contact count: FALSE after the box.
     BOOL HaveContacts();
 
-    CWnd* m_pProgressDlg = nullptr;
+    class CAddrProgressDlg* m_pProgressDlg = nullptr;
+    class CAddressManage* m_pAddrManage = nullptr;
+    BOOL m_bMoveSim = FALSE;
+    CString m_strFilePath;
     CBrush m_brushBk;
     CBitmapEx m_bmpHead;
     int m_nHeadWidth = 0, m_nHeadHeight = 0;
@@ -81,6 +93,13 @@ private:
     int m_nImport = 0;
     int m_nExport = 0;
 };
+
+// Stores a new contact under a new id, under the database lock: 1 stored, 2 no free id,
+// 0 refused; the reply holds the text id of a refusal. A refused contact's id goes back.
+LRESULT StoreNewContact(CAddressRecord* record, CString* reply);
+
+// The number of contacts in the database, taken under its lock; -1 when it cannot be read.
+int CountContactsLocked();
 
 // What a transfer's worker reads in the export's file object (the fields the page touches).
 struct SAddrFindCursor {

@@ -1,5 +1,7 @@
 #include "call/CallApi.h"
 
+#include "call/CallEvent.h"
+
 #include "common/DeviceCall.h"
 #include "util/WriteLog.h"
 
@@ -26,17 +28,7 @@ BOOL CCallApi::QueryCallInfo(uint32_t hCall, SCallInfoType* pInfo)
     return TRUE;
 }
 
-CString CCallApi::DeviceText(const char* text, std::size_t size)
-{
-    if (text == nullptr || size == 0)
-        return CString();
-    std::size_t n = 0;
-    while (n < size && text[n] != '\0')
-        ++n;
-    if (n == 0)
-        return CString();
-    return CString(text, static_cast<int>(n));
-}
+CString CCallApi::DeviceText(const char* text, std::size_t size) { return CallDeviceText(text, size); }
 
 std::string CCallApi::ToDeviceText(const CString& text)
 {

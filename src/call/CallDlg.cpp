@@ -1,8 +1,10 @@
 #include "call/CallDlg.h"
+#include "call/CallEvent.h"
 
 #include "ResMgr/ResMessageBox.h"
 #include "addressbook/AddressPopUpDlg.h"
 #include "ResMgr/ResMgr.h"
+#include "call/CallPageText.h"
 #include "common/CommonFunc.h"
 #include "common/DeviceCall.h"
 #include "common/IniData.h"
@@ -37,13 +39,13 @@ constexpr int kDtmfKept = 32;
 constexpr int kNumberLineChars = 11;
 
 const DLGITEMTEMPLATEEX kCallItems[] = {
-    // First, so that the lines it grows upwards lie over the screen's other lines.
-    {CCallDlg::IDC_CALL_NUMBER, DLGK_EDIT, ES_MULTILINE | ES_AUTOHSCROLL | WS_TABSTOP, 0, {41, 196, 300, 40}, L""},
     {CCallDlg::IDC_CALL_TITLE, DLGK_STATIC, SS_LEFT | SS_CENTERIMAGE, 0, {12, 0, 400, kBandHeight}, L"Calls"},
-    {CCallDlg::IDC_CALL_HINT, DLGK_STATIC, SS_LEFT, 0, {12, 44, 540, 20}, L""},
-    {CCallDlg::IDC_CALL_STATUS, DLGK_STATIC, SS_LEFT, 0, {41, 80, 300, 22}, L""},
-    {CCallDlg::IDC_CALL_NAME, DLGK_STATIC, SS_LEFT, 0, {41, 106, 300, 22}, L""},
-    {CCallDlg::IDC_CALL_EMERGENCY, DLGK_STATIC, SS_LEFT, 0, {41, 166, 300, 20}, L"", 0, nullptr, TRUE},
+    {CCallDlg::IDC_CALL_TIME, DLGK_STATIC, SS_CENTER, 0, {41, 75, 285, 25}, L""},
+    {CCallDlg::IDC_CALL_LOGO, DLGK_STATIC, SS_CENTER, 0, {41, 220, 285, 25}, L""},
+    {CCallDlg::IDC_CALL_NAME, DLGK_STATIC, SS_LEFT, 0, {95, 100, 200, 30}, L""},
+    {CCallDlg::IDC_CALL_STATUS, DLGK_STATIC, SS_RIGHT, 0, {41, 228, 228, 25}, L""},
+    {CCallDlg::IDC_CALL_NUMBER, DLGK_EDIT, ES_MULTILINE | ES_AUTOHSCROLL | WS_TABSTOP, 0, {41, 134, 480, 26}, L""},
+    {CCallDlg::IDC_CALL_EMERGENCY, DLGK_STATIC, SS_LEFT, 0, {105, 110, 280, 80}, L"", 0, nullptr, TRUE},
     {CCallDlg::IDC_CALL_DIAL, DLGK_BUTTON, BS_OWNERDRAW | WS_TABSTOP, 0, {368, 62, 84, 34}, L""},
     {CCallDlg::IDC_CALL_CUT, DLGK_BUTTON, BS_OWNERDRAW | WS_TABSTOP, 0, {459, 62, 84, 34}, L""},
     {CCallDlg::IDC_CALL_CLR, DLGK_BUTTON, BS_OWNERDRAW | WS_TABSTOP, 0, {368, 101, 52, 30}, L""},
@@ -115,26 +117,8 @@ void CallCallback(uint32_t dwEventId, void* pData)
 const CModulePage::Observer kCallObserver = {MODULE_CALL, LOG_MOD_CALL, &ApiCMRegisterObserver,
                                              &ApiCMUnRegisterObserver, &CallCallback, &g_callRelay, L"CM"};
 
-CString Res(LPCTSTR id)
-{
-    CString s;
-    CResMgr::Instance()->GetString(s, id);
-    return s;
-}
-
-void CallLog(WORD level, const CString& text, long a = 0, long b = 0)
-{
-    WriteLog(LOG_MOD_CALL, level, text, __FILE__, __LINE__, a, b);
-}
-
-CString NowText()
-{
-    SYSTEMTIME t;
-    ::GetLocalTime(&t);
-    CString s;
-    s.Format(L"%04d-%02d-%02d %02d:%02d:%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
-    return s;
-}
+using callpage::CallLog;
+using callpage::Res;
 
 // The number as dialled: "+" handling of the operator's codes, then the device's 8-bit text.
 std::string DialText(const CString& number)
@@ -161,6 +145,9 @@ BEGIN_MESSAGE_MAP(CCallDlg, CModulePage)
     ON_BN_CLICKED(IDC_CALL_CLR, OnClr)
     ON_BN_CLICKED(IDC_CALL_BOOK, OnBook)
     ON_EN_CHANGE(IDC_CALL_NUMBER, OnNumberChange)
+    ON_WM_CREATE()
+    ON_WM_PAINT()
+    ON_WM_CTLCOLOR()
     ON_WM_TIMER()
     ON_WM_DESTROY()
     ON_MESSAGE(WM_ORIGINATECALL, OnOriginateCall)
@@ -189,6 +176,7 @@ CCallDlg::CCallDlg(CWnd* pMainWnd)
     : CModulePage(IDD, pMainWnd, kPageBack, IDC_CALL_TITLE, &kCallObserver), m_strOrigNumber(kNoOrigNumber),
       m_dlgLastRecord(this)
 {
+    LoadServiceNumbers();
 }
 
 CCallDlg::~CCallDlg()
@@ -215,10 +203,14 @@ BOOL CCallDlg::OnInitDialog()
     g_pCallDlg = this;
     if (CWnd* label = GetDlgItem(IDC_CALL_EMERGENCY))
         label->ShowWindow(SW_HIDE);
+    callpage::CSysConfig().GetCallDlgHoldMsgRect(m_rcLcdMessage);
+    InitLcd();
     InitNumberField();
     InitButtons();
-    CIniData().GetCallDlgHoldMsgRect(m_rcLcdMessage);
-    UpdateLcdDefault(TRUE);
+    if (!m_notifyThread.Start(m_hWnd, CNotifyThread::kModeCall))
+        CallLog(LOG_ERROR, L"the call pop-up's thread did not start");
+    if (CWnd* app = AfxGetMainWnd())
+        m_notifyThread.SetNotifyWnd(app->GetSafeHwnd());
     return TRUE;
 }
 
@@ -227,6 +219,9 @@ void CCallDlg::OnDestroy()
     KillTimer(TIMER_IDLE_CLOCK);
     KillTimer(TIMER_TALK_CLOCK);
     KillTimer(TIMER_DISPLAY_INFO);
+    m_notifyThread.Stop();
+    m_ringWave.Stop();
+    DestroyPictures();
     if (g_hCallDlg == m_hWnd)
         g_hCallDlg = nullptr;
     CModulePage::OnDestroy();
@@ -257,6 +252,8 @@ void CCallDlg::OnCardStateChanged(UINT message)
         break;
     case WM_NETCARDENABLE:
         m_nCardStatus = 3;
+        m_lstOtaspNumbers.clear();
+        ReadOtaspNumbers();
         ReadVolumes();
         break;
     case WM_NOSIMCARD: m_nCardStatus = 4; break;
@@ -268,7 +265,11 @@ void CCallDlg::OnCardStateChanged(UINT message)
             label->ShowWindow(SW_HIDE);
         break;
     case WM_NETNOTLOGON: m_nCardStatus = 7; break;
-    case WM_NETLOGON: m_nCardStatus = 8; break;
+    case WM_NETLOGON:
+        m_nCardStatus = 8;
+        if (m_lstOtaspNumbers.empty())
+            ReadOtaspNumbers();
+        break;
     default: break;
     }
 }
@@ -280,8 +281,7 @@ void CCallDlg::EndByCardLoss()
     // The device has no call any more: nothing is asked of it, no box is shown.
     const int duration = m_enCallStatus == Call_Status_Talking ? m_nTalkSeconds : 0;
     m_callRecord.SetTimeLength(duration);
-    if (NeedSaveRecord())
-        InsertCallRecord(m_callRecord);
+    StoreCallAndLegs(TRUE);
     ResetCallStatus();
     m_bMinLockKnown = FALSE;
 }
@@ -324,7 +324,10 @@ BOOL CCallDlg::ChooseContact(CString& number, CString& name)
 {
     CAddressPopUpDlg picker(this);
     picker.SetCallMode(TRUE);
-    if (picker.DoModal() == IDCANCEL)
+    m_pBookDlg = &picker;
+    const INT_PTR result = picker.DoModal();
+    m_pBookDlg = nullptr;
+    if (result == IDCANCEL)
         return FALSE;
     number = picker.GetNumber();
     name = picker.GetName();
@@ -341,7 +344,7 @@ void CCallDlg::TakeChosenNumber(const CString& number, const CString& name)
         return;
     }
     m_enCallStatus = Call_Status_Typing;
-    ShowNumber(number);
+    SetLcdNumber(number);
     PostMessage(WM_COMMAND, MAKEWPARAM(IDC_CALL_DIAL, BN_CLICKED), 0);
 }
 
@@ -352,7 +355,7 @@ BOOL CCallDlg::PassesDialChecks(const CString& number, BOOL box)
             ShowBox(QVIDS_MIN_ACTIVATE_CARD);
         return FALSE;
     }
-    if (!IsEmergencyNumberOk(number)) {
+    if (!IsEmergencyNumberAllowed(number)) {
         if (box)
             ShowBox(QVIDS_CALL_INVALID_EMERGENCY_NUMBER);
         return FALSE;
@@ -400,6 +403,7 @@ void CCallDlg::OnDail()
     m_enCallStatus = Call_Status_Dialout;
     Call_End_Is_Old = FALSE;
     InitCallRecord(m_callRecord, DB_CALL_DIALLED, L'N');
+    AppendFirstLeg();
     SetDialFocus();
     ShowStatus(QVIDS_CALL_DIALING);
     if (CWnd* field = GetDlgItem(IDC_CALL_NUMBER))
@@ -412,7 +416,7 @@ void CCallDlg::OnAnswer()
     if (m_enCallStatus != Call_Status_Incoming || !m_bAnswerEnable)
         return;
     StopRing();
-    SendMessage(WM_BEFORESWITCH, 0, 0);
+    ClosePopupDialogs();
     if (ApiCMAnswer == nullptr) {
         CallLog(LOG_ERROR, L"CMAnswer() is missing");
         return;
@@ -539,11 +543,14 @@ void CCallDlg::OnFlash()
 {
     if (!IsThreeWayAllowed())
         return;
+    MarkLastLeg(TRUE);
     StopRing();
     m_bWaitingShown = FALSE;
     std::string text;
-    if (m_bDtmfStatus)
+    if (m_bDtmfStatus) {
+        AppendFlashLeg(m_strDtmfNumber);
         text = DialText(m_strDtmfNumber);
+    }
     if (ApiCMSendFlashKey == nullptr) {
         CallLog(LOG_ERROR, L"CMSendFlashKey() is missing");
         return;
@@ -585,7 +592,7 @@ LRESULT CCallDlg::OnOriginateCall(WPARAM wParam, LPARAM lParam)
         ShowBox(QVIDS_MIN_ACTIVATE_CARD);
         return -1;
     }
-    if (!IsEmergencyNumberOk(number)) {
+    if (!IsEmergencyNumberAllowed(number)) {
         ShowBox(QVIDS_CALL_INVALID_EMERGENCY_NUMBER);
         return 1002;
     }
@@ -607,10 +614,12 @@ LRESULT CCallDlg::OnNotifierOk(WPARAM, LPARAM)
 LRESULT CCallDlg::OnRefuse(WPARAM, LPARAM)
 {
     if (m_enCallStatus == Call_Status_Talking) {
-        // A waiting call left alone: the alert stops, the talk goes on.
-        m_bWaitingShown = FALSE;
-        StopRing();
-        UpdateLcdTalking();
+        // A waiting call left alone: kept as missed, the talk goes on.
+        if (m_bWaitingShown) {
+            m_bWaitingShown = FALSE;
+            MarkLastLeg(FALSE);
+            StopRing();
+        }
     } else {
         OnCut();
     }
@@ -619,14 +628,15 @@ LRESULT CCallDlg::OnRefuse(WPARAM, LPARAM)
 
 LRESULT CCallDlg::OnNotifierClosed(WPARAM, LPARAM)
 {
+    // The waiting call's offer ran out: it is missed.
     m_bWaitingShown = FALSE;
+    MarkLastLeg(FALSE);
     return 0;
 }
 
 LRESULT CCallDlg::OnBeforeSwitchPage(WPARAM, LPARAM)
 {
-    if (m_dlgLastRecord.GetSafeHwnd() != nullptr)
-        m_dlgLastRecord.PostMessage(WM_COMMAND, IDCANCEL, 0);
+    ClosePopupDialogs();
     return 0;
 }
 
@@ -635,7 +645,7 @@ void CCallDlg::OnNumberChange()
     if (m_bSettingNumber)
         return;
     const CString text = GetNumberFieldText();
-    if (RejectTypedNumber(text))
+    if (m_enCallStatus <= Call_Status_Typing && RejectsTypedNumber(text))
         return;
     if (m_enCallStatus == Call_Status_Idle && !text.IsEmpty()) {
         m_enCallStatus = Call_Status_Typing;
@@ -645,7 +655,12 @@ void CCallDlg::OnNumberChange()
         if (text.IsEmpty()) {
             m_enCallStatus = Call_Status_Idle;
             UpdateLcdDefault(TRUE);
+            return;
         }
+    }
+    if (m_enCallStatus == Call_Status_Typing) {
+        m_strNumberText = text;
+        UpdateLcdNumber();
     }
 }
 
@@ -717,9 +732,11 @@ void CCallDlg::OnCallOrig(const SCallEventOrigType* pOrig)
         m_strCallName = Res(QVIDS_CALL_EMERGENCY_CALL);
     else if (orig.CallType == RZ_CALL_TYPE_OTASP)
         m_strCallName = Res(QVIDS_CALL_OTA_CALL);
-    ShowName(m_strCallName);
+    else if (IsServiceNumber(m_strCallNumber))
+        m_strCallName = Res(QVIDS_CALL_CUSTOMER_CALL);
+    FitLcdName(m_strCallName);
     m_enCallStatus = Call_Status_Orig;
-    ShowStatus(QVIDS_CALL_DIALING);
+    UpdateLcdDialing();
     ActivateForeground();
 }
 
@@ -729,7 +746,7 @@ void CCallDlg::OnCallConf(uint32_t hCall, BOOL fromDevice)
         return;
     m_hCall = hCall;
     m_enCallStatus = Call_Status_Conf;
-    ShowStatus(QVIDS_CALL_LINKING);
+    UpdateLcdLinking();
     SetDialFocus();
     SendToMain(WM_HOSTSTATUS_UPDATE, 2, 2);
     ActivateForeground();
@@ -740,12 +757,13 @@ void CCallDlg::OnCallConnect(uint32_t hCall)
     if (hCall == 0 || !IsCurrentCall(hCall))
         return;
     m_hCall = hCall;
-    m_callRecord.SetTime(NowText());
+    m_callRecord.SetTime(m_callDb.NowText());
     m_callRecord.SetNew(L'N');
     if (m_enCallStatus == Call_Status_Incoming) {
         StopRing();
         SendToMain(WM_SWITCHWINDOWS, 0, 0);
         m_callRecord.SetCallType(DB_CALL_ANSWERED);
+        AppendFirstLeg();
     }
     m_enCallStatus = Call_Status_Talking;
     m_btnStar.SetTalkMode(TRUE);
@@ -769,38 +787,36 @@ void CCallDlg::OnCallEnd(const SCallEventEndType* pEnd)
 
 void CCallDlg::OnCallIncome(const SCallEventIncomType* pIncom)
 {
+    // A call must not take the keyboard from another application.
+    const HWND front = ::GetForegroundWindow();
     if (pIncom == nullptr) {
         CallLog(LOG_ERROR, L"incoming call without data");
         return;
     }
     SCallEventIncomType in;
     std::memcpy(&in, pIncom, sizeof in);
-    if (m_enCallStatus != Call_Status_Idle && m_enCallStatus != Call_Status_Typing) {
-        if (in.hCall == m_hCall)
-            return;   // a repeat of the current call
-        uint32_t err = 0;
-        if (!DEVICE_CALL(LOG_MOD_CALL, CMEndCall, err, in.hCall))
-            CallLog(LOG_ERROR, L"ending a second incoming call failed", static_cast<long>(in.hCall),
-                static_cast<long>(err));
+    if (!CheckIncomingBusy(in))
         return;
-    }
-    SendMessage(WM_BEFORESWITCH, 0, 0);
+    ClosePopupDialogs();
     m_enCallStatus = Call_Status_Incoming;
     // A withheld or unknown caller has no number: the record keeps it empty and the
     // display shows why.
-    const BOOL hidden = in.byPresentation == 1 || in.byPresentation == 2;
-    m_strCallNumber = hidden ? CString() : CCallApi::DeviceText(in.szCallNumber, sizeof in.szCallNumber);
+    const BOOL hidden = IsCallerHidden(in.byPresentation);
+    m_strCallNumber = CallerNumber(in.szCallNumber, sizeof in.szCallNumber, in.byPresentation);
     m_hCall = in.hCall;
     m_strCallName = FindName(m_strCallNumber);
     m_strOrigNumber = kNoOrigNumber;
     InitCallRecord(m_callRecord, DB_CALL_MISSED, L'Y');
-    ShowNumber(hidden ? Res(in.byPresentation == 1 ? QVIDS_CALL_NUMBER_RESTRICT : QVIDS_CALL_NUMBER_UNKNOWN)
-                      : m_strCallNumber);
-    ShowName(m_strCallName);
-    ShowStatus(QVIDS_CALL_NEW);
+    SetLcdNumber(hidden ? Res(in.byPresentation == 1 ? QVIDS_CALL_NUMBER_RESTRICT : QVIDS_CALL_NUMBER_UNKNOWN)
+                        : m_strCallNumber);
+    FitLcdName(m_strCallName);
+    UpdateLcdIncoming();
     Call_End_Is_Old = FALSE;
     SendToMain(WM_CALL_INCOMING, 0, 0);
+    AlertIncomingCall();
     SendToMain(WM_HOSTSTATUS_UPDATE, 2, 2);
+    if (front != nullptr)
+        ::SetForegroundWindow(front);
 }
 
 void CCallDlg::OnCallerId(const SCallEventIncomType* pIncom)
@@ -813,28 +829,38 @@ void CCallDlg::OnCallerId(const SCallEventIncomType* pIncom)
         return;
     SCallEventIncomType in;
     std::memcpy(&in, pIncom, sizeof in);
-    const BOOL hidden = in.byPresentation == 1 || in.byPresentation == 2;
-    const CString number = hidden ? CString() : CCallApi::DeviceText(in.szCallNumber, sizeof in.szCallNumber);
+    const BOOL hidden = IsCallerHidden(in.byPresentation);
+    const CString number = CallerNumber(in.szCallNumber, sizeof in.szCallNumber, in.byPresentation);
     const CString name = FindName(number);
     const CString shown =
         hidden ? Res(in.byPresentation == 1 ? QVIDS_CALL_NUMBER_RESTRICT : QVIDS_CALL_NUMBER_UNKNOWN) : number;
+    const CString line = !name.IsEmpty() ? name : shown;
+    const BOOL wanted = IsPopupWanted();
     if (m_enCallStatus == Call_Status_Incoming) {
+        if (wanted) {
+            NotifySetCancelBtn(QVIDB_CALL_BITMAP_REFUSE, QVIDS_BUTTON_REJECT);
+            NotifyShow(Res(QVIDS_CALL_NEW), line, 500, 6000, 500, 1);
+        }
         m_strCallName = name;
         m_strCallNumber = number;
         m_callRecord.SetName(name);
         m_callRecord.SetNumber(number);
-        ShowNumber(shown);
-        ShowName(name);
-        ShowStatus(QVIDS_CALL_NEW);
+        SetLcdNumber(shown);
+        FitLcdName(name);
+        UpdateLcdIncoming();
         return;
     }
-    // A waiting caller during the talk: shown until the user takes or leaves it.
-    m_bWaitingShown = TRUE;
-    m_bDtmfStatus = FALSE;
-    ShowNumber(shown);
-    ShowName(name);
-    ShowStatus(QVIDS_CALL_HOLD_STR);
-    ActivateForeground();
+    // A waiting caller during the talk: offered until the user takes or leaves it, or the
+    // offer runs out.
+    const CString title = Res(QVIDS_CALL_HOLD_STR);
+    if (wanted) {
+        NotifyAlways(FALSE);
+        NotifySetCancelBtn(QVIDB_CALL_IGNORE, QVIDS_BUTTON_IGNORE);
+        NotifyShow(title, line, 500, kWaitingStayMs, 500, 1);
+    }
+    if (m_bWaitingShown && !m_lstCallLegs.empty() && number == m_lstCallLegs.back().record.GetNumber())
+        return;   // the same caller again
+    ShowWaitingCall(name, number, shown);
 }
 
 void CCallDlg::OnCallNotify(uint32_t hCall)
@@ -844,21 +870,21 @@ void CCallDlg::OnCallNotify(uint32_t hCall)
     SCallInfoType info;
     if (!m_callApi.QueryCallInfo(hCall, &info))
         return;
-    const BOOL hidden = info.byPresentation == 1 || info.byPresentation == 2;
-    const CString number = hidden ? CString() : CCallApi::DeviceText(info.Num, sizeof info.Num);
+    const BOOL hidden = IsCallerHidden(info.byPresentation);
+    const CString number = CallerNumber(info.Num, sizeof info.Num, info.byPresentation);
     const CString shown =
         hidden ? Res(info.byPresentation == 1 ? QVIDS_CALL_NUMBER_RESTRICT : QVIDS_CALL_NUMBER_UNKNOWN) : number;
     auto takeCall = [&]() {
         CCallRecord record;
-        record.SetTime(NowText());
-        record.SetCallType(info.Direction == 1 ? DB_CALL_DIALLED : DB_CALL_ANSWERED);
-        record.SetNew(L'Y');
-        record.SetNumber(number);
+        m_callDb.InitNewIncomRecord(record);
+        if (!m_callDb.SetCallRecordNum(record, number))
+            CallLog(LOG_INFO, L"call notice without a number");
         m_strCallNumber = number;
-        m_strCallName = FindName(number);
-        record.SetName(m_strCallName);
+        m_callDb.GetNameFromDb(number, m_strCallName);
+        m_callDb.SetCallRecordName(record, m_strCallName);
+        m_callDb.SetCallRecordInfo(record, &info);
         m_callRecord = record;
-        ShowNumber(shown);
+        SetLcdNumber(shown);
         ShowName(m_strCallName);
     };
     switch (info.Status) {
@@ -896,9 +922,7 @@ void CCallDlg::OnCallDisplayInfo(const SCallDisplayInfoType* pInfo)
         return;
     SCallDisplayInfoType info;
     std::memcpy(&info, pInfo, sizeof info);
-    // The length byte is the device's word: never past the text field.
-    const std::size_t length = std::min<std::size_t>(info.byLength, sizeof info.achText);
-    m_strLcdMessage = CCallApi::DeviceText(info.achText, length);
+    m_strLcdMessage = CallDisplayText(info);
     InvalidateRect(&m_rcLcdMessage, TRUE);
     SetTimer(TIMER_DISPLAY_INFO, 1000, nullptr);
 }
@@ -916,9 +940,7 @@ BOOL CCallDlg::DealCallEnd(const SCallEventEndType& end)
     if (m_enCallStatus == Call_Status_Talking && duration == 0)
         duration = m_nTalkSeconds;
     m_callRecord.SetTimeLength(duration);
-    BOOL stored = TRUE;
-    if (NeedSaveRecord())
-        stored = InsertCallRecord(m_callRecord);
+    const BOOL stored = StoreCallAndLegs(FALSE);
     if (m_callRecord.GetNew() == L'Y')
         SendToMain(WM_INDICATOR_ON, 1, 0);
     const TCHAR type = m_callRecord.GetCallType();
@@ -961,6 +983,8 @@ void CCallDlg::ResetCallStatus()
     m_strDtmfNumber.Empty();
     m_bDtmfStatus = FALSE;
     m_bWaitingShown = FALSE;
+    m_lstCallLegs.clear();
+    m_lstFlashLegs.clear();
     m_bAnswerEnable = TRUE;
     m_enCallStatus = Call_Status_Idle;
     PostToMain(WM_MISSED_CALLS_CHANGED, 0, 0);
@@ -968,103 +992,18 @@ void CCallDlg::ResetCallStatus()
     UpdateLcdDefault(TRUE);
 }
 
-BOOL CCallDlg::NeedSaveRecord() const
-{
-    return m_enCallStatus != Call_Status_Dialout;
-}
-
-void CCallDlg::InitCallRecord(CCallRecord& record, TCHAR type, TCHAR isNew)
-{
-    record = CCallRecord();
-    SYSTEMTIME now;
-    ::GetLocalTime(&now);
-    record.SetSysTime(&now);
-    if (!record.SetTime(NowText()))
-        CallLog(LOG_ERROR, L"call record: time refused");
-    if (!m_strCallName.IsEmpty() && !record.SetName(m_strCallName))
-        CallLog(LOG_ERROR, L"call record: name refused");
-    if (!m_strCallNumber.IsEmpty() && !record.SetNumber(m_strCallNumber))
-        CallLog(LOG_ERROR, L"call record: number refused");
-    record.SetCallType(type);
-    record.SetNew(isNew);
-}
-
-BOOL CCallDlg::InsertCallRecord(CCallRecord& record)
-{
-    try {
-        CDBLockGuard lock(g_DBAPI);
-        const long id = g_DBAPI.AllocCallID();
-        if (!record.SetID(static_cast<int>(id)))
-            CallLog(LOG_ERROR, L"no free call record id", id);
-        WORD err = 0;
-        if (!g_DBAPI.InsertCall(record, &err)) {
-            CallLog(LOG_ERROR, L"storing the call record failed", static_cast<long>(err));
-            return FALSE;
-        }
-    } catch (const CDaoException&) {
-        CallLog(LOG_ERROR, L"storing the call record failed");
-        return FALSE;
-    }
-    SendToMain(WM_CALLRECORD_ADD, reinterpret_cast<WPARAM>(new CCallRecord(record)), 0);
-    return TRUE;
-}
-
-void CCallDlg::StopRing()
-{
-    PostToMain(WM_CALL_RING_STOP, 0, 0);
-}
-
 // ---------------------------------------------------------------- look-ups and checks
 
 CString CCallDlg::FindName(const CString& number)
 {
-    if (number.IsEmpty())
-        return CString();
-    try {
-        CDBLockGuard lock(g_DBAPI);
-        CAddressRecord address;
-        if (g_DBAPI.FindAddress(number, &address) == 1)
-            return address.GetName();
-    } catch (const CDaoException&) {
-        CallLog(LOG_ERROR, L"contact look-up failed");
-    }
-    return CString();
+    CString name;
+    m_callDb.GetNameFromDb(number, name);
+    return name;
 }
 
-BOOL CCallDlg::IsThreeWayAllowed() const
+BOOL CCallDlg::IsMinLockRefused(const CString& number) const
 {
-    return !(m_bEmergencyMode && m_enCallStatus == Call_Status_Talking);
-}
-
-BOOL CCallDlg::IsEmergencyNumberOk(const CString& number)
-{
-    if (!m_bEmergencyMode)
-        return TRUE;
-    uint32_t count = 0, err = 0;
-    SEmergencyNumType list[RZ_EMERGENCY_MAX] = {};
-    if (!DEVICE_CALL(LOG_MOD_CALL, CMGetEmergencyCallList, err, &count, list))
-        return FALSE;
-    for (uint32_t i = 0; i < count && i < RZ_EMERGENCY_MAX; ++i) {
-        if (CCallApi::DeviceText(list[i].szNumber, sizeof list[i].szNumber) == number)
-            return TRUE;
-    }
-    return FALSE;
-}
-
-BOOL CCallDlg::IsMinLockRefused(const CString& number)
-{
-    if (m_dwMinLock != RZ_MINLOCK_ACTIVATE)
-        return FALSE;
-    uint32_t count = 0, err = 0;
-    SOtaspNumType list[RZ_OTASP_MAX] = {};
-    if (!DEVICE_CALL(LOG_MOD_CALL, PBGetOTASPNum, err, list, static_cast<uint32_t>(RZ_OTASP_MAX), &count))
-        return TRUE;
-    for (uint32_t i = 0; i < count && i < RZ_OTASP_MAX; ++i) {
-        const std::size_t length = std::min<std::size_t>(list[i].byLength, sizeof list[i].achNumber);
-        if (CCallApi::DeviceText(list[i].achNumber, length) == number)
-            return FALSE;
-    }
-    return TRUE;
+    return IsMinActivateMode() && !IsMinLockNumber(number, TRUE);
 }
 
 // ---------------------------------------------------------------- display
@@ -1081,49 +1020,16 @@ void CCallDlg::ShowNumber(const CString& number)
 
 void CCallDlg::ShowName(const CString& name)
 {
-    SetDlgItemText(IDC_CALL_NAME, name);
+    FitLcdName(name);
+    SetLabel(IDC_CALL_NAME, m_strNameText);
+    ShowLabel(IDC_CALL_NAME, TRUE);
 }
 
 void CCallDlg::ShowStatus(LPCTSTR textId)
 {
-    SetDlgItemText(IDC_CALL_STATUS, textId != nullptr ? Res(textId) : CString());
-}
-
-void CCallDlg::UpdateLcdDefault(BOOL stopTalkClock)
-{
-    if (stopTalkClock) {
-        KillTimer(TIMER_TALK_CLOCK);
-        m_nTalkSeconds = 0;
-    }
-    ShowStatus(nullptr);
-    ShowName(CString());
-    ShowNumber(CString());
-    m_strCallNumber.Empty();
-    m_strCallName.Empty();
-    if (CWnd* field = GetDlgItem(IDC_CALL_NUMBER))
-        field->EnableWindow(TRUE);
-}
-
-void CCallDlg::UpdateLcdTalking()
-{
-    CString status = Res(QVIDS_CALL_TALKING);
-    SetDlgItemText(IDC_CALL_STATUS, status);
-    ShowNumber(m_strCallNumber.IsEmpty() ? GetNumberFieldText() : m_strCallNumber);
-    ShowName(m_strCallName);
-    if (CWnd* field = GetDlgItem(IDC_CALL_NUMBER))
-        field->EnableWindow(FALSE);
-    SetTimer(TIMER_TALK_CLOCK, 1000, nullptr);
-}
-
-void CCallDlg::OnTimer(UINT_PTR nIDEvent)
-{
-    if (nIDEvent == TIMER_TALK_CLOCK) {
-        ++m_nTalkSeconds;
-    } else if (nIDEvent == TIMER_DISPLAY_INFO) {
-        KillTimer(TIMER_DISPLAY_INFO);
-        m_strLcdMessage.Empty();
-        InvalidateRect(&m_rcLcdMessage, TRUE);
-    }
+    m_strStatusText = textId != nullptr ? Res(textId) : CString();
+    SetLabel(IDC_CALL_STATUS, m_strStatusText);
+    ShowLabel(IDC_CALL_STATUS, textId != nullptr);
 }
 
 CString CCallDlg::GetNumberFieldText() const
@@ -1141,16 +1047,10 @@ void CCallDlg::InitNumberField()
 {
     if (!m_editNumber.SubclassDlgItem(IDC_CALL_NUMBER, this))
         return;
-    CRect base;
-    m_editNumber.GetWindowRect(&base);
-    ScreenToClient(&base);
-    m_fontNumber.CreateFont(30, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, _T("Arial"));
-    m_editNumber.SetFont(&m_fontNumber);
     m_editNumber.SetLineChars(kNumberLineChars);
     m_editNumber.SetAllowChars(g_strDialChars);
     m_editNumber.SetLimitText(CCallTransEdit::kTextLimit);
-    m_editNumber.SetBaseRect(base);
+    m_editNumber.SetBaseRect(m_rcNumberBase);
 }
 
 void CCallDlg::SetDialFocus()
@@ -1197,24 +1097,7 @@ LRESULT CCallDlg::OnPBMReady(WPARAM wParam, LPARAM)
 {
     if (wParam <= 1)
         m_nPBReady |= 1 << wParam;
-    return 0;
-}
-
-LRESULT CCallDlg::OnMinLockStatus(WPARAM wParam, LPARAM)
-{
-    m_dwMinLock = static_cast<DWORD>(wParam);
-    m_bMinLockKnown = TRUE;
-    return 0;
-}
-
-LRESULT CCallDlg::OnEmergencyOn(WPARAM, LPARAM)
-{
-    m_bEmergencyMode = TRUE;
-    return 0;
-}
-
-LRESULT CCallDlg::OnEmergencyOff(WPARAM, LPARAM)
-{
-    m_bEmergencyMode = FALSE;
+    if (m_lstOtaspNumbers.empty())
+        ReadOtaspNumbers();
     return 0;
 }

@@ -7,10 +7,17 @@
 #include "call/CallApi.h"
 #include "call/CallBmpClickButton.h"
 #include "call/CallBmpVolume.h"
+#include "call/CallClock.h"
+#include "call/CallDb.h"
 #include "call/CallLastRecordDlg.h"
 #include "call/CallTransEdit.h"
+#include "call/NotifyThread.h"
+#include "controls/BitmapEx.h"
 #include "controls/ModulePage.h"
 #include "database/CallRecord.h"
+#include "util/WaveMidi.h"
+
+class CBmpEx;
 
 #include <vector>
 
@@ -19,9 +26,10 @@ public:
     enum { IDD = 12000 };
     enum {
         IDC_CALL_TITLE = 12001,
-        IDC_CALL_HINT = 12002,
-        IDC_CALL_STATUS = 12003,   // status line of the screen area
-        IDC_CALL_NAME = 12004,     // name line
+        IDC_CALL_TIME = 13210,     // clock, or the talk time during a call
+        IDC_CALL_STATUS = 13220,   // status line of the screen
+        IDC_CALL_NAME = 13230,     // name line
+        IDC_CALL_LOGO = 13231,     // logo of the idle screen
         IDC_CALL_CUT = 13140,
         IDC_CALL_DIAL = 13150,
         IDC_CALL_BOOK = 13160,
@@ -60,6 +68,19 @@ public:
     enum { TIMER_IDLE_CLOCK = 4002, TIMER_TALK_CLOCK = 4003, TIMER_DISPLAY_INFO = 4004 };
     // End status and end status ex the page writes for an end it made itself.
     static constexpr BYTE kOwnEnd = 2;
+    // Records kept of each type in the call log.
+    static constexpr int kMaxRecordsPerType = 1000;
+    // How long a waiting call is offered in the pop-up.
+    static constexpr DWORD kWaitingStayMs = 30000;
+    static constexpr int kMaxEmergencyNumbers = RZ_EMERGENCY_MAX;
+    static constexpr int kMaxServiceNumbers = 20;
+
+    // An extra party of the call: its record and when it came, on the monotonic clock.
+    struct SCallLeg {
+        CCallRecord record;
+        ULONGLONG startTicks = 0;
+        BOOL bCallItself = FALSE;   // the copy of the call's own record
+    };
 
     explicit CCallDlg(CWnd* pMainWnd = nullptr);
     ~CCallDlg() override;
@@ -79,6 +100,50 @@ public:
     DWORD GetMinLockStatus() const { return m_dwMinLock; }
     BOOL IsEmergencyMode() const { return m_bEmergencyMode; }
     int GetPBReadyMask() const { return m_nPBReady; }
+
+    const std::vector<SCallLeg>& GetCallLegs() const { return m_lstCallLegs; }
+    const std::vector<SCallLeg>& GetFlashLegs() const { return m_lstFlashLegs; }
+    BOOL IsWaitingShown() const { return m_bWaitingShown; }
+    // Clocks of the records and durations; the PC's unless a test gives others.
+    void SetClock(const CCallClock* clock);
+    CNotifyThread& GetNotifyThread() { return m_notifyThread; }
+    const CWaveMidi& GetRingWave() const { return m_ringWave; }
+
+    // Whole seconds since a moment of the monotonic clock; never negative.
+    int GetElapsedSeconds(ULONGLONG startTicks) const;
+    // The ring tone: "CallVoicePath" when that file exists, else "callvoice.wav" in the
+    // program folder when it exists, else empty.
+    static CString GetRingPath();
+
+    // The device's activation numbers: at most its capacity, lengths within their field, no
+    // empty entry.
+    static std::vector<CString> OtaspNumbersFrom(const SOtaspNumType* list, uint32_t count);
+    // TRUE when the number begins with one of the activation numbers.
+    static BOOL IsOtaspNumber(const std::vector<CString>& list, const CString& number);
+    const std::vector<CString>& GetOtaspNumbers() const { return m_lstOtaspNumbers; }
+    // TRUE when the number is the beginning (exact: the whole) of one of the first count
+    // entries; FALSE for an empty number.
+    static BOOL MatchNumberInList(int count, const CString& number, const CString* list, BOOL exact);
+    // The device's emergency list without its empty entries, at most its capacity, each entry
+    // within its field; the count kept.
+    static int EmergencyNumbersFrom(const SEmergencyNumType* list, uint32_t count,
+                                    CString (&out)[kMaxEmergencyNumbers]);
+    // "*228", or (not exact) its beginning.
+    static BOOL IsMinLockNumber(const CString& number, BOOL exact);
+    BOOL IsEmergencyNumberAllowed(const CString& number) const;
+    BOOL IsEmergencyListFailed() const { return m_bEmergencyListFailed; }
+    int GetEmergencyCount() const { return m_nEmergencyCount; }
+    BOOL IsMinLockKnown() const { return m_bMinLockKnown; }
+    const CString& GetMinLockMessage() const { return m_strMinLockMessage; }
+    BOOL IsServiceNumber(const CString& number) const;
+    int GetServiceCount() const { return m_nServiceCount; }
+
+    // The idle clock: "YYYY-MM-DD   hh:mm:ss" for Chinese texts, else "MM/DD/YYYY   hh:mm:ss".
+    static CString ClockText(const SYSTEMTIME& t, BOOL chinese);
+    // The talk time as total hours, minutes and seconds.
+    static CString TalkText(int seconds);
+    const CString& GetNameText() const { return m_strNameText; }
+    const CRect& GetNumberBaseRect() const { return m_rcNumberBase; }
 
     // The event id's window message (0 for an id the page does not take).
     static UINT MessageOfEvent(DWORD dwEventId);
@@ -104,6 +169,9 @@ protected:
     afx_msg void OnClr();
     afx_msg void OnBook();
     afx_msg void OnNumberChange();
+    afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    afx_msg void OnPaint();
+    afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnDestroy();
     afx_msg LRESULT OnOriginateCall(WPARAM wParam, LPARAM lParam);
@@ -137,6 +205,8 @@ protected:
     virtual BOOL ChooseLastCall(CString& number, CString& name);
     // The clock of a Clr press, in milliseconds.
     virtual DWORD GetPadTicks() const { return ::GetTickCount(); }
+    // One command to the pop-up's thread; FALSE when it could not be posted.
+    virtual BOOL PostToNotifier(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
     // ---- commands ----
@@ -167,15 +237,57 @@ private:
     void ResetCallStatus();
     void EndByCardLoss();
     BOOL NeedSaveRecord() const;
-    BOOL InsertCallRecord(CCallRecord& record);
+    BOOL StoreCallAndLegs(BOOL allSteps);
+
+    // ---- records and legs ----
     void InitCallRecord(CCallRecord& record, TCHAR type, TCHAR isNew);
+    void InitCallRecordFor(CCallRecord& record, const CString& name, const CString& number, TCHAR type,
+                           TCHAR isNew);
+    void AppendFirstLeg();
+    void AppendFlashLeg(const CString& number);
+    void MarkLastLeg(BOOL answered);
+    void ShowLegTalking(const CCallRecord& leg);
+    BOOL InsertCallRecord(CCallRecord& record);
+    BOOL SaveCallLegs();
+    BOOL SaveFlashLegs();
+    BOOL SaveLegs(std::vector<SCallLeg>& legs);
+    // The oldest record of the type when the type is full, 0 when it is not, -1 when it is
+    // full and no oldest record is found.
+    long FirstRecordIfFull(TCHAR type);
+    // Deletes that record: its id, 0 for none, -1 when the delete failed.
+    long DeleteFirstRecordIsFull(long firstId);
+
+    // ---- device lists and their rules ----
+    void ReadOtaspNumbers();
+    void ReadEmergencyNumbers();
+    void LoadServiceNumbers();
+    BOOL IsEmergencyListMatch(const CString& number, BOOL exact) const;
+    // FALSE (and the entry cleared) when no emergency number begins with the number.
+    BOOL CheckEmergencyPrefix(const CString& number);
+    BOOL IsMinActivateMode() const;
+    // The typing rules of the MIN lock and emergency mode: TRUE when the entry was cleared.
+    BOOL RejectsTypedNumber(const CString& text);
+    void RejectEntry();
+
+    // ---- alerting ----
+    BOOL CheckIncomingBusy(const SCallEventIncomType& in);
+    void ClosePopupDialogs();
+    void AlertIncomingCall();
+    void PlayRing();
+    void ShowIncomingNotify();
+    BOOL IsPopupWanted() const;
+    void ShowWaitingCall(const CString& name, const CString& number, const CString& shown);
+    void NotifyShow(const CString& title, const CString& text, DWORD appear, DWORD stay, DWORD disappear,
+                    DWORD flag);
+    void NotifyHide(BOOL slide);
+    void NotifyAlways(BOOL on);
+    void NotifySetCancelBtn(LPCTSTR bitmapId, LPCTSTR textId);
     void StopRing();
 
     // ---- contacts and checks ----
     CString FindName(const CString& number);
     BOOL IsThreeWayAllowed() const;
-    BOOL IsEmergencyNumberOk(const CString& number);
-    BOOL IsMinLockRefused(const CString& number);
+    BOOL IsMinLockRefused(const CString& number) const;
 
     // ---- dial pad, keyboard, tones and volume (CallDlgPad.cpp) ----
     void InitButtons();
@@ -193,16 +305,26 @@ private:
     void ReleaseHeldKey();
     // The pad's part of a call's end: no key held, star key out of talk mode, microphone on.
     void ResetPad();
-    // A typed number the card cannot take: while the card asks for activation only the
-    // activation code can be typed. TRUE when the entry was cleared.
-    BOOL RejectTypedNumber(const CString& text);
 
     // ---- display ----
     void ShowNumber(const CString& number);
     void ShowName(const CString& name);
     void ShowStatus(LPCTSTR textId);
+    void InitLcd();
     void UpdateLcdDefault(BOOL stopTalkClock);
+    void UpdateLcdNumber();
+    void SetLcdNumber(const CString& number);
+    void FitLcdName(const CString& name);
+    void UpdateLcdDialing();
+    void UpdateLcdLinking();
+    void UpdateLcdIncoming();
     void UpdateLcdTalking();
+    void ShowCallScreen(LPCTSTR statusId);
+    void PlaceNameLabel();
+    void ShowClock();
+    void SetLabel(int id, const CString& text);
+    void ShowLabel(int id, BOOL show);
+    void DestroyPictures();
     void SetDialFocus();
     CString GetNumberFieldText() const;
     void InitNumberField();
@@ -230,10 +352,37 @@ private:
     CString m_strLcdMessage;
     RECT m_rcLcdMessage = {32, 335, 532, 394};
     CCallApi m_callApi;
+    CCallDb m_callDb;
+    std::vector<SCallLeg> m_lstCallLegs;
+    std::vector<SCallLeg> m_lstFlashLegs;
+    CWaveMidi m_ringWave;
+    CNotifyThread m_notifyThread;
     CCallLastRecordDlg m_dlgLastRecord;
+    CDialog* m_pBookDlg = nullptr;   // the contact picker while it is open
+    std::vector<CString> m_lstOtaspNumbers;
+    // The screen.
+    CBitmapEx m_bmpLcd;
+    CBitmapEx m_bmpKeypad;
+    CSize m_szLcd;
+    CSize m_szKeypad;
+    CFont m_fontLabel;
+    CFont m_fontNumber;
+    CRect m_rcNumberBase;
+    CRect m_rcName;
+    CString m_strStatusText;
+    CString m_strNameText;
+    CString m_strNumberText;
+    CString m_strTimeText;
+    CString m_strLogoText;
+    std::vector<CBmpEx*> m_lstPictures;
+    int m_nEmergencyCount = 0;
+    CString m_strEmergencyNumbers[kMaxEmergencyNumbers];
+    BOOL m_bEmergencyListFailed = FALSE;
+    CString m_strMinLockMessage;
+    int m_nServiceCount = 0;
+    CString m_strServiceNumbers[kMaxServiceNumbers];
     BOOL m_bSettingNumber = FALSE;
     CCallTransEdit m_editNumber;
-    CFont m_fontNumber;
 
     CBmpButton m_btnKeys[kPadKeys];
     CCallBmpClickButton m_btnStar;

@@ -17,8 +17,6 @@ constexpr DWORD kClrClearMs = 600;
 constexpr int kVolumeReadTries = 4;
 constexpr DWORD kVolumeRetryMs = 150;
 constexpr UINT kAccelCall = 14720;
-// The only number a card that asks for activation takes from the keyboard.
-constexpr const wchar_t* kActivationCode = L"*228";
 
 // The earpiece maximum the device reported last; every earpiece read and write updates it.
 BYTE g_byMaxVolume = 4;
@@ -452,13 +450,3 @@ BOOL CCallDlg::PreTranslateMessage(MSG* pMsg)
     return CModulePage::PreTranslateMessage(pMsg);
 }
 
-BOOL CCallDlg::RejectTypedNumber(const CString& text)
-{
-    if (m_enCallStatus == Call_Status_Talking || m_dwMinLock != RZ_MINLOCK_ACTIVATE || text.IsEmpty())
-        return FALSE;
-    if (CString(kActivationCode).Left(text.GetLength()) == text)
-        return FALSE;
-    m_enCallStatus = Call_Status_Idle;
-    UpdateLcdDefault(TRUE);
-    return TRUE;
-}

@@ -233,7 +233,8 @@ void CNotifyThread::OnShow(SNotifyShowInfo* info)
         wnd.GetAcceptBtn().ShowWindow(SW_SHOW);
     if (wnd.GetDismissBtn().GetSafeHwnd() != nullptr)
         wnd.GetDismissBtn().ShowWindow(SW_SHOW);
-    const CString text = info->strTitle + _T("\r\n") + line1 + line2;
+    // Each line was cut to one line's width: a break keeps the second from running into the first.
+    const CString text = info->strTitle + _T("\r\n") + line1 + (!line1.IsEmpty() && !line2.IsEmpty() ? _T("\r\n") : _T("")) + line2;
     wnd.Show(text, info->dwAppear, info->dwStay, info->dwDisappear, info->dwFlag);
     delete info;
 }

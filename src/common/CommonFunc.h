@@ -20,9 +20,8 @@ CString& FormatDateTime(CString& out, const SYSTEMTIME& time);
 // TRUE when the text holds a character other than the dial characters.
 BOOL HasInvalidNumberChar(LPCTSTR text);
 
-// Bytes in the code page into out (at most 255 units and a NUL, bounded by outUnits);
-// NUL units become spaces. Empty text when nothing converts or it would not fit.
-void MultiByteToWideNoNul(const BYTE* bytes, int count, LPTSTR out, size_t outUnits, UINT codePage);
+// MultiByteToWideNoNul lives with the device text converters.
+#include "util/TextConvert.h"
 
 // TRUE while PumpMessages runs (at any depth).
 BOOL IsInMessagePump();

@@ -1,5 +1,6 @@
 #include "common/IniData.h"
 
+#include "util/CfgValues.h"
 #include "util/IniFile.h"
 
 namespace {
@@ -144,15 +145,12 @@ BOOL CIniData::GetServiceNumbers(CString* numbers, int capacity, int& count) con
     CString value;
     if (!GetKeyValue(_T("Customer Service Number"), _T("Service Number"), value))
         return FALSE;
-    for (int k = 0; k < kMaxServiceNumbers; ++k) {
-        const int semi = value.Find(_T(';'));
-        if (semi < 0 || value.IsEmpty())
-            break;
+    const std::vector<CString> found = SplitServiceNumbers(value, kMaxServiceNumbers);
+    for (int k = 0; k < static_cast<int>(found.size()); ++k) {
         if (numbers != nullptr && k < capacity) {
-            numbers[k] = value.Left(semi);
+            numbers[k] = found[static_cast<size_t>(k)];
             ++count;
         }
-        value = value.Mid(semi + 1);
     }
     return TRUE;
 }
@@ -191,9 +189,7 @@ BOOL CIniData::GetBmpCfg(LPCTSTR sectionFormat, int n, BmpCfgInfo& info) const
     CString red, green, blue;
     if (GetKeyValue(section, _T("Red"), red) && GetKeyValue(section, _T("Green"), green) &&
         GetKeyValue(section, _T("Black"), blue) && info.bTransparent) {
-        info.crKey = (static_cast<DWORD>(CIniFile::ParseInt(red)) & 0xFF) |
-                     ((static_cast<DWORD>(CIniFile::ParseInt(green)) & 0xFF) << 8) |
-                     ((static_cast<DWORD>(CIniFile::ParseInt(blue)) & 0xFF) << 16);
+        info.crKey = CfgColourKey(red, green, blue);
     }
     if (!GetKeyValue(section, _T("Hyper Link"), info.strHyperLink))
         info.strHyperLink.Empty();
@@ -232,21 +228,4 @@ void CIniData::GetCallDlgHoldMsgRect(RECT& rect) const
     rect.bottom = GetInt(section, _T("Bottom"), rect.bottom);
 }
 
-BOOL CIniData::IsWebAddress(LPCTSTR address)
-{
-    if (address == nullptr)
-        return FALSE;
-    CString a(address);
-    a.Trim();
-    CString lower = a;
-    lower.MakeLower();
-    const bool http = lower.Find(_T("http://")) == 0 && a.GetLength() > 7;
-    const bool https = lower.Find(_T("https://")) == 0 && a.GetLength() > 8;
-    if (!http && !https)
-        return FALSE;
-    // No blanks or control characters: the address goes to the desktop's opener as it stands.
-    for (int i = 0; i < a.GetLength(); ++i)
-        if (a[i] <= _T(' ') || a[i] == 0x7F)
-            return FALSE;
-    return TRUE;
-}
+BOOL CIniData::IsWebAddress(LPCTSTR address) { return IsCfgWebAddress(address); }

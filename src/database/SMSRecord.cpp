@@ -18,8 +18,6 @@
 
 namespace {
 
-const TCHAR kNoTime[] = L"0000-00-00 00:00:00";
-
 CString NowText() {
     SYSTEMTIME st{};
     GetLocalTime(&st);
@@ -228,92 +226,44 @@ BOOL CSMSRecord::IsPartIndexValid(const SSmsMsgType* pMsg) {
 BOOL CSMSRecord::FromMessage(const SSmsMsgType* pMsg) {
     if (pMsg == nullptr) return FALSE;
 
-    // 1. The text, never read past the data field.
-    DWORD dataLen = pMsg->dwDataLen;
-    if (dataLen > SMS_DATA_BYTES) {
+    // 1. The entry's fields, every length and text bounded by its field.
+    SmsEntryFields entry;
+    if (!DecodeSmsEntry(pMsg, sizeof *pMsg, static_cast<UINT>(CCfgInfo::Instance()->Get8BitCodePage()), &entry))
+        return FALSE;
+    if (entry.content.notes & SMS_NOTE_LENGTH_CUT)
         WriteLog(DB_LOG_MODULE, LOG_WARN, CString(L"device message data length beyond its field, cut"), __FILE__,
-                 __LINE__, static_cast<long>(dataLen));
-        dataLen = SMS_DATA_BYTES;
-    }
-    const BYTE* data = pMsg->abyData;
-    CString text;
-    TCHAR code = 0;
-    BYTE coding = pMsg->byCoding;
-    if (coding > 3) {
+                 __LINE__, static_cast<long>(pMsg->dwDataLen));
+    if (entry.content.notes & SMS_NOTE_CODING_UNKNOWN)
         WriteLog(DB_LOG_MODULE, LOG_WARN, CString(L"device message coding unknown, kept as 8-bit text"), __FILE__,
-                 __LINE__, coding);
-        coding = 3;
-    }
-    switch (coding) {
-        case 1: {
-            const size_t units = dataLen / 2;
-            std::u16string u(units, u'\0');
-            for (size_t i = 0; i < units; ++i)
-                u[i] = static_cast<char16_t>((data[2 * i] << 8) | data[2 * i + 1]);
-            text = CString(u.c_str());
-            code = DB_CODE_UCS2;
-            break;
-        }
-        case 0: {
-            WCHAR buf[SMS_DATA_BYTES + 1] = {};
-            DWORD produced = 0;
-            if (!GsmToUcs(data, dataLen, buf, sizeof buf, &produced))
-                WriteLog(DB_LOG_MODULE, LOG_WARN, CString(L"GSM text stopped at a code it cannot convert"), __FILE__,
-                         __LINE__, static_cast<long>(produced / 2));
-            text = CString(buf, static_cast<int>(produced / 2));
-            code = DB_CODE_GSM;
-            break;
-        }
-        case 2: {
-            TCHAR buf[256] = {};
-            MultiByteToWideNoNul(data, static_cast<int>(dataLen), buf, 256,
-                                 static_cast<UINT>(CCfgInfo::Instance()->Get8BitCodePage()));
-            text = buf;
-            code = DB_CODE_8BIT;
-            break;
-        }
-        default: {
-            const char* bytes = reinterpret_cast<const char*>(data);
-            text = CString(bytes, static_cast<int>(strnlen(bytes, dataLen)));
-            code = DB_CODE_8BIT;
-            break;
-        }
-    }
+                 __LINE__, pMsg->byCoding);
+    if (entry.content.notes & SMS_NOTE_GSM_STOPPED)
+        WriteLog(DB_LOG_MODULE, LOG_WARN, CString(L"GSM text stopped at a code it cannot convert"), __FILE__,
+                 __LINE__, static_cast<long>(entry.content.text.GetLength()));
+    CString text = entry.content.text;
+    const TCHAR code = entry.content.code;
 
     // 2. The part head.
-    if (IsPartIndexValid(pMsg)) {
+    if (entry.hasPartHead) {
         CString head;
-        CResMgr::Instance()->FormatString(head, QVIDS_SMS_CONTENT_HEAD,
-                                          {static_cast<int>(pMsg->byPartIndex), static_cast<int>(pMsg->byTotalParts)});
+        CResMgr::Instance()->FormatString(head, QVIDS_SMS_CONTENT_HEAD, {entry.partIndex, entry.totalParts});
         text = head + text;
     }
 
     // 3. The time; a stamp the text cannot show is replaced by the time now.
-    CDBTime dbTime(pMsg->stTime);
+    CDBTime dbTime(entry.time);
     CString strTime = dbTime.m_szTime;
     if (DBCheckTimeText(strTime) != 0) {
         WriteLog(DB_LOG_MODULE, LOG_WARN, CString(L"device message time out of range, the time now is used: ") + strTime,
-                 __FILE__, __LINE__, pMsg->stTime.wYear, pMsg->stTime.byMonth, pMsg->stTime.byDay);
+                 __FILE__, __LINE__, entry.time.wYear, entry.time.byMonth, entry.time.byDay);
         strTime = NowText();
     }
 
     // 4. Folder and read state.
-    TCHAR chBox, chRead;
-    if (pMsg->byMsgType == 1) {
-        chBox = DB_BOX_REPORT;
-        chRead = pMsg->byStatus == 2 ? L'N' : L'Y';
-    } else if (pMsg->byDirection == 0) {
-        chBox = DB_BOX_INBOX;
-        chRead = pMsg->byStatus == 2 ? L'N' : L'Y';
-    } else {
-        chBox = (pMsg->byStatus == 4 || strTime == kNoTime) ? DB_BOX_DRAFT : DB_BOX_OUTBOX;
-        chRead = L'Y';
-        if (strTime == kNoTime) strTime = NowText();
-    }
+    const TCHAR chBox = entry.box, chRead = entry.read;
+    if (entry.stampNow) strTime = NowText();
 
     // 5. The number, at most its field.
-    const char* szNumber = pMsg->szNumber;
-    CString strNumber(szNumber, static_cast<int>(strnlen(szNumber, SMS_NUMBER_BYTES)));
+    const CString strNumber = entry.number;
 
     // 6. The name of the contact that owns the number.
     {
@@ -335,8 +285,8 @@ BOOL CSMSRecord::FromMessage(const SSmsMsgType* pMsg) {
 
     // 7. The fields in order.
     if (!SetNumber(strNumber) || !SetRead(chRead) || !SetDel(L'N') || !SetLock(L'N') || !SetTime(strTime) ||
-        !SetBox(chBox) || !SetSMSNum(0) || !SetCodeType(code) || !SetPriority(pMsg->byPriority) ||
-        !SetPrivacy(pMsg->byPrivacy) || !SetMsgType(pMsg->byMsgType)) {
+        !SetBox(chBox) || !SetSMSNum(0) || !SetCodeType(code) || !SetPriority(entry.priority) ||
+        !SetPrivacy(entry.privacy) || !SetMsgType(entry.msgType)) {
         SMSLOG(LOG_WARN, L"短信设置错误");
         return FALSE;
     }

@@ -5,19 +5,11 @@
 
 #include "database/AbsDataRecord.h"
 #include "database/CallRecord.h"
+#include "database/SmsEntry.h"
 
 #include <HostAPI.h>
 #include <win/win.h>
 
-// Box letters of DB_SMS.box.
-constexpr TCHAR DB_BOX_INBOX = L'R';
-constexpr TCHAR DB_BOX_OUTBOX = L'S';
-constexpr TCHAR DB_BOX_DRAFT = L'B';
-constexpr TCHAR DB_BOX_REPORT = L'N';
-// Coding letters of DB_SMS.codeType.
-constexpr TCHAR DB_CODE_GSM = L'G';
-constexpr TCHAR DB_CODE_UCS2 = L'U';
-constexpr TCHAR DB_CODE_8BIT = L'A';
 
 constexpr long SMS_ID_MAX = 5000;
 constexpr int SMS_NAME_MAX = 64;

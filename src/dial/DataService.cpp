@@ -230,7 +230,10 @@ void CDataService::OnLinkEndedAtDevice() {
     HRASCONN h = m_hRasConn.exchange(nullptr);
     // Our own line is let go at once; its handle goes on the dial's thread.
     // Another program's connection is its own to hang up.
-    if (h != nullptr && m_bOwnConn) RasHangUp(h);
+    if (h != nullptr && m_bOwnConn) {
+        m_hLetGo = h;
+        RasHangUp(h);
+    }
     m_bOwnConn = FALSE;
     OnDisconnected();
 }
@@ -582,8 +585,14 @@ BOOL CDataService::IsConnExists() {
     // program's own (dialled from its phonebook) comes first.
     CString phonebook = GetPhonebookPath();
     HRASCONN other = nullptr;
+    const HRASCONN letGo = m_hLetGo;
+    bool letGoListed = false;
     for (DWORD i = 0; i < count && i < conns.size(); ++i) {
         const RASCONN& c = conns[i];
+        if (letGo != nullptr && c.hrasconn == letGo) {
+            letGoListed = true;
+            continue;
+        }
         if (CString(c.szDeviceType).CompareNoCase(RASDT_Modem) != 0) continue;
         if (CString(c.szDeviceName).Left(modem.GetLength()) != modem) continue;
         if (!phonebook.IsEmpty() && phonebook == CString(c.szPhonebook)) {
@@ -593,6 +602,7 @@ BOOL CDataService::IsConnExists() {
         }
         if (other == nullptr) other = c.hrasconn;
     }
+    if (letGo != nullptr && !letGoListed) m_hLetGo = nullptr;
     if (other == nullptr) return FALSE;
     m_hRasConn = other;
     m_bOwnConn = FALSE;

@@ -155,6 +155,9 @@ protected:
     HWND m_hRelayWnd = nullptr;  // receives the dial events while no RasDial window is set
     CDialParam m_dialParam;
     std::atomic<HRASCONN> m_hRasConn{nullptr};
+    // A line of ours let go at the device end: it stays listed until its hang-up is done and is not
+    // taken for a new connection meanwhile.
+    std::atomic<HRASCONN> m_hLetGo{nullptr};
     std::atomic<DWORD> m_state{RASOP_Disconnected};
     CSyncAccessObject<DSCurTraffic> m_traffic;
     CWndSubject m_subscribers;

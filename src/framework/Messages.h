@@ -162,8 +162,23 @@ static_assert(WM_PROGRESS_ERROR < WM_NOTIFIER_CLICK, "the progress block ends be
 // wParam, the SMS storage manager moves its bar on by wParam.
 #define WM_SMS_MANAGE_PROGRESS_STEP    WM_PROGRESS_POS
 
+// SIM message jobs, numbered from a block of their own.
+// A job that reads a device store is about to delete the message of index
+// wParam there (sent to the window that stores the messages).
+#define WM_SMS_IMPORT_INDEX_DONE       (WM_USER + 1180)
+static_assert(WM_SMS_IMPORT_INDEX_DONE > WM_USER + 1140 && WM_SMS_IMPORT_INDEX_DONE < WM_NOTIFIER_CLICK,
+              "the SIM jobs' block lies above the contacts block and below the notifier's numbers");
+
 // Contacts messages numbered from a block of their own.
 // The search panel was closed by the user (its window is gone); posted to the list pane.
 #define WM_ADDR_SEARCH_CLOSED          (WM_USER + 1140)
 static_assert(WM_ADDR_SEARCH_CLOSED > WM_PROGRESS_ERROR && WM_ADDR_SEARCH_CLOSED < WM_NOTIFIER_CLICK,
               "the contacts block lies between the progress block and the notifier's numbers");
+// A worker asks the transfer progress window (or the contacts storage manager) to show a box:
+// lParam a ResBoxContent* of the sender (sent, never posted); the result is the button.
+#define WM_ADDR_PROGRESS_BOX           (WM_USER + 1141)
+// The transfer progress window's operation text: wParam a static resource text id (posted).
+#define WM_ADDR_PROGRESS_TEXT_ID       (WM_USER + 1142)
+// The storage manager's worker adds or removes a row of one of its lists: lParam a
+// CAddressManage::SRowChange* of the sender (sent).
+#define WM_ADDR_MANAGE_ROW             (WM_USER + 1143)

@@ -64,8 +64,11 @@ BEGIN_MESSAGE_MAP(CMainFramDlg, CQVMsgDlg)
     ON_COMMAND(CButtonToolbar::ID_BROWSER, OnBrowser)
     ON_COMMAND(ID_FILE_IMPORT_CONTACTS, OnImportContacts)
     ON_COMMAND(ID_FILE_EXPORT_CONTACTS, OnExportContacts)
+    ON_COMMAND(ID_SIM_TO_PC_CONTACTS, OnSimToPcContacts)
+    ON_COMMAND(ID_PC_TO_SIM_CONTACTS, OnPcToSimContacts)
     ON_COMMAND(ID_FILE_ADDR_MANAGER, OnAddrManager)
     ON_COMMAND(ID_FILE_SMS_MANAGER, OnSMSManager)
+    ON_COMMAND(ID_SMS_IMPORT_SIM, OnImportSimSms)
     ON_DIALOG_COMMAND(ID_TOOLS_STATISTICS)
     ON_DIALOG_COMMAND(ID_TOOLS_DIAGNOSTICS)
     ON_DIALOG_COMMAND(ID_SET_OPTIONS)
@@ -912,6 +915,18 @@ void CMainFramDlg::OnExportContacts()
     ActivateCurPage();
 }
 
+void CMainFramDlg::OnSimToPcContacts()
+{
+    m_wndMgr.PostToModule(MODULE_ADDRESSBOOK, WM_ADDR_SIM_TO_PC, 0, 0);
+    ActivateCurPage();
+}
+
+void CMainFramDlg::OnPcToSimContacts()
+{
+    m_wndMgr.PostToModule(MODULE_ADDRESSBOOK, WM_ADDR_PC_TO_SIM, 0, 0);
+    ActivateCurPage();
+}
+
 void CMainFramDlg::OnAddrManager()
 {
     CNetCardStatus& store = CNetCardStatus::Instance();
@@ -923,6 +938,12 @@ void CMainFramDlg::OnSMSManager()
 {
     CNetCardStatus& store = CNetCardStatus::Instance();
     m_wndMgr.PostToModule(MODULE_SMS, WM_SMS_MANAGE, store.IsSimPBReady(), store.IsNVPBReady());
+    ActivateCurPage();
+}
+
+void CMainFramDlg::OnImportSimSms()
+{
+    m_wndMgr.PostToModule(MODULE_SMS, WM_SMS_IMPORT_SIM, 0, 0);
     ActivateCurPage();
 }
 

@@ -34,7 +34,10 @@ public:
     enum : UINT_PTR { ID_TIMER_REPAINT = 4011, ID_TIMER_LOG = 4032 };
     enum {
         ID_FILE_IMPORT_CONTACTS = 4001,
+        ID_SIM_TO_PC_CONTACTS = 4002,   // no menu issues these two
         ID_FILE_EXPORT_CONTACTS = 4003,
+        ID_PC_TO_SIM_CONTACTS = 4004,
+        ID_SMS_IMPORT_SIM = 4005,   // issued by no menu
         ID_FILE_ADDR_MANAGER = 32796,
         ID_FILE_SMS_MANAGER = 32797,
         ID_TOOLS_STATISTICS = 4105,
@@ -150,8 +153,11 @@ protected:
     afx_msg void OnBrowser();
     afx_msg void OnImportContacts();
     afx_msg void OnExportContacts();
+    afx_msg void OnSimToPcContacts();
+    afx_msg void OnPcToSimContacts();
     afx_msg void OnAddrManager();
     afx_msg void OnSMSManager();
+    afx_msg void OnImportSimSms();
     afx_msg void OnDialogCommand(UINT nID);
     afx_msg void OnPinCommand(UINT nID);
     afx_msg void OnSMSSettings();

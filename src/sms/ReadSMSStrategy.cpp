@@ -4,12 +4,12 @@
 #include "framework/Messages.h"
 #include "netapi/ApiLoader.h"
 #include "sms/SmsApi.h"
+#include "sms/SmsHandOver.h"
 #include "util/WriteLog.h"
 
 #include <ui/wnd.h>
 
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -97,26 +97,10 @@ int CReadSMSStrategy::Execute() {
 }
 
 BOOL CReadSMSStrategy::HandOver(const SSmsMsgType& entry) {
-    if (!m_hOwner) return FALSE;
-    SSmsMsgType* copy = new (std::nothrow) SSmsMsgType(entry);
-    if (!copy) return FALSE;
-    DWORD_PTR result = 0;
-    if (SendMessageTimeout(m_hOwner, WM_SMS_SIM_RECORD, reinterpret_cast<WPARAM>(copy), 0, SMTO_NORMAL,
-                           kHandOverTimeoutMs, &result))
-        return result != 0 ? TRUE : FALSE;
-    const DWORD e = GetLastError();
-    // A timed-out message may still be handled, and then the owner frees it;
-    // any other failure means it never got there.
-    if (e != ERROR_TIMEOUT) delete copy;
-    SmsLog(LOG_ERROR, L"the owner did not take the message", static_cast<long>(e));
-    return FALSE;
+    return HandOverDeviceSms(m_hOwner, entry, m_arrUnread[static_cast<size_t>(m_nPos)]);
 }
 
-void CReadSMSStrategy::DeleteOnDevice(DWORD dwIndex) {
-    uint32_t err = 0;
-    if (!ApiSMSDeleteMsg || !ApiSMSDeleteMsg(dwIndex, &err))
-        SmsLog(LOG_ERROR, L"删除Sim卡中一条短信记录失败", static_cast<long>(err));
-}
+void CReadSMSStrategy::DeleteOnDevice(DWORD dwIndex) { DeleteHandedOverSms(m_hOwner, dwIndex); }
 
 void CReadSMSStrategy::ReleaseList() {
     if (!m_bListHeld) return;

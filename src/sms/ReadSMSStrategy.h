@@ -1,17 +1,9 @@
 // The job that moves the unread messages of one device store into the PC
 // store, one message a step, on a CProgressThread.
 //
-// No message leaves the device before the PC has stored it. Each message is
-// handed to the owner window by a sent message with a time limit:
-//
-//   WM_SMS_SIM_RECORD  wParam: an SSmsMsgType from new; the owner deletes it
-//                      (also when it refuses). Result: nonzero once the
-//                      message is stored.
-//
-// Only then is it deleted on the device; otherwise it stays there and counts
-// as failed. When the time limit passes, the message may still reach the
-// owner later (it then owns the block as always); it stays on the device, so
-// at worst it comes in twice, never not at all.
+// No message leaves the device before the PC has stored it: each message is
+// handed to the owner window as sms/SmsHandOver.h says, and only then deleted
+// on the device; otherwise it stays there and counts as failed.
 //
 // Posted to the owner: WM_PROGRESS_ERROR (caption id, text id) when a read
 // fails, and WM_SMS_THREAD_EXIT (read, failed) at the end of every run. The
@@ -55,8 +47,6 @@ public:
     int GetFailedCount() const { return m_nFailed; }
     const std::vector<DWORD>& GetUnreadIndexes() const { return m_arrUnread; }
 
-    // How long the owner may take to store one message.
-    static constexpr UINT kHandOverTimeoutMs = 15000;
     // Entry kinds of voice-mail indications and the byte with their count.
     static constexpr BYTE kKindVoiceMail = 6;
     static constexpr BYTE kKindVoiceMailText = 7;

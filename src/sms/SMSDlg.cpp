@@ -94,6 +94,12 @@ BEGIN_MESSAGE_MAP(CSMSDlg, CModulePage)
     ON_MESSAGE(WM_SMS_EXPORT_SIM, OnPassExportSim)
     ON_MESSAGE(WM_NETCARDDISABLE, OnPassCardDisable)
     ON_MESSAGE(WM_SENDSMS, OnSendSMS)
+    ON_MESSAGE(WM_SMS_FORWARD, OnForward)
+    ON_MESSAGE(WM_SMS_EDIT_DRAFT, OnEditDraft)
+    ON_MESSAGE(WM_SMS_STORE_RESULT, OnPassStoreResult)
+    ON_MESSAGE(WM_SMS_SEND_RESULT, OnPassSendResult)
+    ON_MESSAGE(WM_BEFORESWITCH, OnPassBeforeSwitch)
+    ON_MESSAGE(WM_MODULE_ACTIVATE, OnPageActivate)
     ON_MESSAGE(WM_SMS_MANAGE, OnSMSManage)
     ON_MESSAGE(WM_SMS_STORE_READY, OnStoreReady)
     ON_MESSAGE(WM_SMS_IMPORT_SIM, OnImportSim)
@@ -107,7 +113,8 @@ BEGIN_MESSAGE_MAP(CSMSDlg, CModulePage)
     ON_MESSAGE(WM_NOTIFIER_CANCEL, OnNotifierCancel)
 END_MESSAGE_MAP()
 
-CSMSDlg::CSMSDlg(CWnd* pMainWnd) : CModulePage(IDD, pMainWnd, kPageBack, IDC_SMS_TITLE, &kSmsObserver)
+CSMSDlg::CSMSDlg(CWnd* pMainWnd)
+    : CModulePage(IDD, pMainWnd, kPageBack, IDC_SMS_TITLE, &kSmsObserver), m_dlgEdit(this), m_dlgDetail(this)
 {
     g_pSMSDlg = this;
 }
@@ -145,15 +152,16 @@ BOOL CSMSDlg::OnInitDialog()
     m_bImportSimPending = FALSE;
     m_bSimReadyPending = FALSE;
     m_bNvReadyPending = FALSE;
-    if (!m_dlgList.Create(CSMSList::IDD, this)) {
-        WriteLog(LOG_MOD_SMS, LOG_ERROR, CString(L"CSMSDlg -> the folder lists could not be created"), __FILE__,
-                 __LINE__);
+    if (!m_dlgList.Create(CSMSList::IDD, this) || !CreateEditor() || !CreateDetail()) {
+        WriteLog(LOG_MOD_SMS, LOG_ERROR, CString(L"CSMSDlg -> a pane could not be created"), __FILE__, __LINE__);
         ResMessageBox(nullptr, QVIDS_CREATECHILD_ERR, QVIDS_PRODUCT_NAME, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
         EndDialog(-1);
         return FALSE;
     }
     m_rcPane.SetRect(m_rcTitle.left, m_rcTitle.bottom, m_rcTitle.right, kPaneBottom);
     m_dlgList.MoveWindow(&m_rcPane);
+    m_dlgEdit.MoveWindow(&m_rcPane);
+    m_dlgDetail.MoveWindow(&m_rcPane);
     m_dlgList.SetPostDelay(m_bListPostDelay ? kListPostDelayMs : 0);
 
     for (int v = 0; v < VIEW_COUNT; ++v) {
@@ -191,9 +199,12 @@ void CSMSDlg::SetListPostDelay(BOOL delay)
 
 LPCTSTR CSMSDlg::GetCloseRefusal() const
 {
-    // Storage manager transfer and sending first; then the lists' own work.
-    if (m_busy == BUSY_MANAGER_TRANSFER || m_busy == BUSY_SENDING)
+    // Storage manager transfer and sending first; then the lists' own work. A run that is
+    // being cancelled still waits for its last part.
+    if (m_busy == BUSY_MANAGER_TRANSFER)
         return BusyText(m_busy);
+    if (!IsEditorFree())
+        return BusyText(BUSY_SENDING);
     if (m_bBusy)
         return BusyText(BUSY_OPERATING);
     if (m_dlgList.GetSafeHwnd() != nullptr && m_dlgList.m_chState == L'E')
@@ -203,27 +214,11 @@ LPCTSTR CSMSDlg::GetCloseRefusal() const
     return BusyText(m_busy);
 }
 
-LPCTSTR CSMSDlg::GetUnsavedQuestion() const
-{
-    return m_bUnsaved ? QVIDS_SMS_ASK_SAVE : nullptr;
-}
-
-void CSMSDlg::DropUnsaved()
-{
-    m_bUnsaved = FALSE;
-}
-
 void CSMSDlg::StopProgress()
 {
     ++m_nStopProgress;
-    m_pSimTransferProgress = nullptr;
-}
-
-LRESULT CSMSDlg::OnSendSMS(WPARAM wParam, LPARAM)
-{
-    // The page owns the heap text (the number to write to); the editor comes with the module.
-    delete reinterpret_cast<CString*>(wParam);
-    return 0;
+    if (m_dlgList.GetSafeHwnd() != nullptr)
+        m_dlgList.StopProgress();
 }
 
 LRESULT CSMSDlg::OnSMSManage(WPARAM, LPARAM)
@@ -263,8 +258,10 @@ void CSMSDlg::OnPaint()
 CString CSMSDlg::GetCountText()
 {
     CString text;
-    if (m_nCurView <= VIEW_EDIT || m_nCurView >= VIEW_COUNT || m_dlgList.GetSafeHwnd() == nullptr)
-        return text;   // the composer brings its own title
+    if (m_nCurView == VIEW_EDIT)
+        return m_dlgEdit.GetSafeHwnd() != nullptr ? m_dlgEdit.GetEditTitle() : text;
+    if (m_nCurView < VIEW_EDIT || m_nCurView >= VIEW_COUNT || m_dlgList.GetSafeHwnd() == nullptr)
+        return text;
     if (CListCtrlDrawHead* list = m_dlgList.GetCurBoxPtr(kViews[m_nCurView].letter))
         text.Format(_T("%d / 1000"), list->GetItemCount());
     return text;
@@ -299,7 +296,9 @@ void CSMSDlg::ClickView(int view)
     // The same button again: inbox and outbox refresh; the others only take the focus.
     if (view == VIEW_INBOX || view == VIEW_OUTBOX) {
         SwitchToFolder(kViews[view].letter);
-    } else if (view != VIEW_EDIT) {
+    } else if (view == VIEW_EDIT) {
+        FocusEditor();
+    } else {
         if (CListCtrlDrawHead* list = m_dlgList.GetCurBoxPtr(kViews[view].letter))
             list->SetFocus();
     }
@@ -316,8 +315,12 @@ void CSMSDlg::MarkView(int view, BOOL checked)
 
 void CSMSDlg::HideCurrentPane()
 {
-    if (m_chCurPane == L'E' || m_chCurPane == L'C') {
-        // The composer and the detail pane: their panes join the page with their modules.
+    if (m_chCurPane == L'E') {
+        ShowEditor(FALSE);
+        return;
+    }
+    if (m_chCurPane == L'C') {
+        ShowDetail(FALSE);
         return;
     }
     if (CListCtrlDrawHead* list = m_dlgList.GetCurBoxPtr(m_chCurPane))
@@ -339,6 +342,7 @@ void CSMSDlg::SwitchToFolder(TCHAR letter)
         list->SetFocus();
     }
     m_dlgList.m_strContent.Empty();
+    m_dlgList.ShowFolderButtons(letter);
     if (m_dlgList.m_editContent.GetSafeHwnd() != nullptr) {
         m_dlgList.m_editContent.ShowWindow(SW_SHOW);
         m_dlgList.m_editContent.SetWindowText(m_dlgList.m_strContent);
@@ -355,7 +359,9 @@ void CSMSDlg::SwitchToEditor()
 {
     HideCurrentPane();
     m_dlgList.ShowWindow(SW_HIDE);
+    ShowEditor(TRUE);
     m_chCurPane = L'E';
+    FocusEditor();
 }
 
 void CSMSDlg::SetBusy(BOOL busy)
@@ -380,6 +386,10 @@ void CSMSDlg::EnableControls(BOOL enable)
             b.EnableWindow(enable);
     if (m_dlgList.GetSafeHwnd() != nullptr)
         m_dlgList.EnableWindow(enable);
+    if (m_dlgEdit.GetSafeHwnd() != nullptr)
+        m_dlgEdit.EnableWindow(enable);
+    if (m_dlgDetail.GetSafeHwnd() != nullptr)
+        m_dlgDetail.EnableWindow(enable);
 }
 
 BOOL CSMSDlg::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message)
@@ -405,13 +415,6 @@ LRESULT CSMSDlg::OnDetailHide(WPARAM wParam, LPARAM)
     case L'S': ClickView(VIEW_OUTBOX); break;
     default: break;
     }
-    return 0;
-}
-
-LRESULT CSMSDlg::OnShowDetail(WPARAM wParam, LPARAM)
-{
-    // The detail pane joins with its module; the record is the page's to free.
-    delete reinterpret_cast<CSMSRecord*>(wParam);
     return 0;
 }
 
@@ -453,6 +456,8 @@ LRESULT CSMSDlg::OnPassExportSim(WPARAM wParam, LPARAM lParam)
 LRESULT CSMSDlg::OnPassCardDisable(WPARAM wParam, LPARAM lParam)
 {
     OnCardState(wParam, lParam);
+    if (m_dlgEdit.GetSafeHwnd() != nullptr)
+        m_dlgEdit.SendMessage(WM_NETCARDDISABLE, wParam, lParam);
     if (m_dlgList.GetSafeHwnd() != nullptr)
         m_dlgList.SendMessage(WM_NETCARDDISABLE, wParam, lParam);
     return 0;

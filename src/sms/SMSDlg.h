@@ -8,6 +8,8 @@
 #include "controls/ModulePage.h"
 #include "controls/RadioButtonEx.h"
 #include "database/SMSRecord.h"
+#include "sms/SMSDetailDlg.h"
+#include "sms/SMSEditDlg.h"
 #include "sms/SMSList.h"
 #include "util/WaveMidi.h"
 
@@ -62,9 +64,12 @@ public:
     BOOL GetListPostDelay() const { return m_bListPostDelay; }
 
     // Non-null exactly while a SIM import or export of messages runs (read to refuse a suspend).
-    CWnd* GetSimTransferProgress() const { return m_pSimTransferProgress; }
+    CWnd* GetSimTransferProgress() const
+    {
+        return m_dlgList.GetSafeHwnd() != nullptr ? m_dlgList.GetSimTransferProgress() : nullptr;
+    }
 
-    // What the panes still to come (storage manager, composer) report; see GetCloseRefusal.
+    // What the storage manager reports while it is open; see GetCloseRefusal.
     void SetPaneBusy(BusyReason reason) { m_busy = reason; }
     // Called by the folder lists while they process records: wait cursor, controls disabled.
     void SetBusy(BOOL busy);
@@ -79,7 +84,6 @@ public:
     CString GetCountText();
     CRect GetTitleRect() const { return m_rcTitle; }
     CRect GetPaneRect() const { return m_rcPane; }
-    void SetUnsavedMessage(BOOL unsaved) { m_bUnsaved = unsaved; }
 
     // Bit 0 SIM store, bit 1 device store, as announced.
     int GetStoreReadyMask() const { return m_nStoreReady; }
@@ -88,6 +92,8 @@ public:
 
     // ---- the incoming road, for the main window and tests ----
     CSMSList& GetList() { return m_dlgList; }
+    CSMSEditDlg& GetEditor() { return m_dlgEdit; }
+    CSMSDetailDlg& GetDetail() { return m_dlgDetail; }
     CNotifyThread& GetNotifyThread() { return m_NotifyThread; }
     DWORD GetReaderCount() const { return m_dwReadSimSmsThead; }
     const CSMSRecord& GetNewSms() const { return m_recNewSms; }
@@ -105,7 +111,9 @@ protected:
     // Closing is refused while the page is busy; an unsaved message is offered for saving.
     LPCTSTR GetCloseRefusal() const override;
     LPCTSTR GetUnsavedQuestion() const override;
+    BOOL KeepUnsaved() override;
     void DropUnsaved() override;
+    void OnCloseRefused(BOOL unsaved) override;
 
     // The SMS observer's events, on the page's thread.
     void OnDeviceEvent(DWORD dwEventId, const BYTE* pData, DWORD dwLen) override;
@@ -124,7 +132,14 @@ protected:
     afx_msg LRESULT OnPassDeleteDraft(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnPassExportSim(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnPassCardDisable(WPARAM wParam, LPARAM lParam);
+    // The composer's entries and relays (SMSDlgEdit.cpp).
     afx_msg LRESULT OnSendSMS(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnForward(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnEditDraft(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPassStoreResult(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPassSendResult(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPassBeforeSwitch(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPageActivate(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSMSManage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnStoreReady(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnImportSim(WPARAM wParam, LPARAM lParam);
@@ -144,6 +159,17 @@ private:
     void SwitchToFolder(TCHAR letter);
     void SwitchToEditor();
     void HideCurrentPane();
+    // The composer (SMSDlgEdit.cpp).
+    BOOL CreateEditor();
+    void ShowEditor(BOOL show);
+    void FocusEditor();
+    BOOL IsEditorFree() const;
+    // TRUE when a new text may go into the composer now; otherwise says why.
+    BOOL MayOpenEditor();
+    void RelaySendResult(DWORD dwResult);
+    // The detail pane (SMSDlgDetail.cpp).
+    BOOL CreateDetail();
+    void ShowDetail(BOOL show);
     void InvalidateTitle();
 
     // The receive road (SMSDlgReceive.cpp).
@@ -162,6 +188,8 @@ private:
     HWND MainHwnd() const;
 
     CSMSList m_dlgList;
+    CSMSEditDlg m_dlgEdit;
+    CSMSDetailDlg m_dlgDetail;
     CRadioButtonEx m_btnViews[VIEW_COUNT];
     CBitmapEx m_bmpBoxTitle;
     CBitmapEx m_bmpLeftBkg;
@@ -174,9 +202,7 @@ private:
     BOOL m_bBusy = FALSE;
     CNotifyThread m_NotifyThread;
     CWaveMidi m_WaveMidi;
-    CWnd* m_pSimTransferProgress = nullptr;
     BOOL m_bListPostDelay = FALSE;
-    BOOL m_bUnsaved = FALSE;
     BusyReason m_busy = BUSY_NONE;
     int m_nStoreReady = 0;
     int m_nStoreReadyCount = 0;

@@ -113,8 +113,8 @@ void CSMSDlg::OnDeviceEvent(DWORD dwEventId, const BYTE* pData, DWORD dwLen)
         OnMemFull(value, 0);
         break;
     case RZ_WMS_EVENT_SEND_RESULT:
-        // The composer takes send results; until it is there they are only noted.
         RoadLog(LOG_INFO, L"CSMSDlg -> send result", static_cast<long>(value));
+        RelaySendResult(value);
         break;
     default:
         CModulePage::OnDeviceEvent(dwEventId, pData, dwLen);
@@ -133,6 +133,11 @@ LRESULT CSMSDlg::OnMsgArrived(WPARAM wParam, LPARAM lParam)
 void CSMSDlg::StartReader(int nKind, DWORD dwIndex)
 {
     RoadLog(LOG_FUNC, L"CSMSDlg -> new message announced", static_cast<long>(dwIndex), nKind);
+    // A message the folder lists' SIM job is taking in is left to that job.
+    if (m_dlgList.GetSafeHwnd() != nullptr && m_dlgList.IsInImportList(dwIndex)) {
+        RoadLog(LOG_ERROR, L"CSMSDlg -> the message is being imported", static_cast<long>(dwIndex));
+        return;
+    }
     auto* param = new (std::nothrow) SReaderParam{nKind, GetSafeHwnd(), dwIndex};
     HANDLE thread = param != nullptr ? ::CreateThread(nullptr, 0, &ReadSimSmsThread, param, 0, nullptr) : nullptr;
     if (thread == nullptr) {
@@ -463,6 +468,9 @@ LRESULT CSMSDlg::OnNotifierOk(WPARAM, LPARAM)
 {
     HideNotifier(1);
     m_WaveMidi.Stop();
+    // The page comes to the front: a contact picker the composer runs goes first.
+    if (m_dlgEdit.GetSafeHwnd() != nullptr)
+        m_dlgEdit.PostMessage(WM_NOTIFIER_OK, 0, 0);
     SetFocus();
     // Marked read in the database first; the row and the indicator follow only when it took.
     const TCHAR box = m_recNewSms.GetBox();

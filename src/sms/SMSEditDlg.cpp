@@ -6,6 +6,7 @@
 #include "addressbook/AddressPopUpDlg.h"
 #include "ResMgr/ResMessageBox.h"
 #include "ResMgr/ResMgr.h"
+#include "common/CommonFunc.h"
 #include "common/NetCardStatus.h"
 #include "framework/Messages.h"
 #include "sms/SMSEditCommon.h"
@@ -30,8 +31,6 @@ const DLGTEMPLATEEX kEditDlg = {CSMSEditDlg::IDD, WS_CHILD | DS_CONTROL, 0, {0, 
                                 FALSE, kEditItems, std::size(kEditItems)};
 UI_REGISTER_DIALOG(kEditDlg);
 
-constexpr COLORREF kFrameColour = RGB(0x86, 0x86, 0x83);   // COLORREF 0x838686
-
 using smsedit::kPromptType;
 using smsedit::Res;
 
@@ -39,7 +38,7 @@ using smsedit::Res;
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CSMSEditDlg, CDialog)
+BEGIN_MESSAGE_MAP(CSMSEditDlg, CSMSPane)
     ON_BN_CLICKED(IDC_BTN_SEND, OnBtnSend)
     ON_BN_CLICKED(IDC_BTN_SAVE, OnBtnSave)
     ON_BN_CLICKED(IDC_BTN_CLEAR, OnBtnClear)
@@ -52,13 +51,10 @@ BEGIN_MESSAGE_MAP(CSMSEditDlg, CDialog)
     ON_MESSAGE(WM_NETCARDDISABLE, OnNetCardDisable)
     ON_MESSAGE(WM_SMS_SEND_CANCEL, OnSendCancel)
     ON_WM_TIMER()
-    ON_WM_CREATE()
-    ON_WM_CTLCOLOR()
-    ON_WM_PAINT()
     ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-CSMSEditDlg::CSMSEditDlg(CWnd* pParent) : CDialog(IDD, pParent), m_dlgProgress(nullptr) {}
+CSMSEditDlg::CSMSEditDlg(CWnd* pParent) : CSMSPane(IDD, pParent), m_dlgProgress(nullptr) {}
 
 CSMSEditDlg::~CSMSEditDlg() = default;
 
@@ -73,14 +69,6 @@ void CSMSEditDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Control(pDX, IDC_EDIT_CONTENT, m_editContent);
     DDX_Text(pDX, IDC_EDIT_NUMBERS, m_strNumbers);
     DDX_Text(pDX, IDC_EDIT_CONTENT, m_strContent);
-}
-
-int CSMSEditDlg::OnCreate(LPCREATESTRUCT cs)
-{
-    if (CDialog::OnCreate(cs) == -1)
-        return -1;
-    m_brushBk.CreateSolidBrush(RGB(255, 255, 255));
-    return 0;
 }
 
 BOOL CSMSEditDlg::OnInitDialog()
@@ -104,25 +92,6 @@ BOOL CSMSEditDlg::OnInitDialog()
     rc.DeflateRect(1, 1);
     m_editNumbers.MoveWindow(&rc);
     return TRUE;
-}
-
-HBRUSH CSMSEditDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
-{
-    if (nCtlColor == CTLCOLOR_DLG)
-        return static_cast<HBRUSH>(m_brushBk.GetSafeHandle());
-    return CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
-}
-
-void CSMSEditDlg::OnPaint()
-{
-    CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, RGB(255, 255, 255));
-    CBrush frame;
-    frame.CreateSolidBrush(kFrameColour);
-    dc.FrameRect(&m_rcNumbers, &frame);
-    dc.FrameRect(&m_rcContent, &frame);
 }
 
 void CSMSEditDlg::OnDestroy()
@@ -224,32 +193,39 @@ void CSMSEditDlg::ShowNumbersEnd()
     m_editNumbers.SetSel(len, len);
 }
 
-LRESULT CSMSEditDlg::OnSendSMS(WPARAM wParam, LPARAM)
+BOOL CSMSEditDlg::MayReplaceContent()
 {
-    std::unique_ptr<WCHAR[]> text(reinterpret_cast<WCHAR*>(wParam));
-    if (!text)
-        return 0;
-    const CString numbers(text.get());
-    // A run keeps its numbers and text to the end.
-    if (m_wSendState != L'F')
-        return 0;
     UpdateData(TRUE);
+    if (m_bSaved || m_strContent.IsEmpty())
+        return TRUE;
     // Unsaved text is not thrown away without asking.
-    if (!m_bSaved && !m_strContent.IsEmpty()) {
-        const int answer = ResMessageBox(m_hWnd, QVIDS_SMS_ASK_SAVE, QVIDS_CAPTION_PROMPT,
-                                         MB_YESNOCANCEL | MB_ICONQUESTION | MB_SETFOREGROUND);
-        if (answer == IDCANCEL)
-            return 0;
-        if (answer == IDYES && !SaveDraft())
-            return 0;
-    }
+    const int answer = ResMessageBox(m_hWnd, QVIDS_SMS_ASK_SAVE, QVIDS_CAPTION_PROMPT,
+                                     MB_YESNOCANCEL | MB_ICONQUESTION | MB_SETFOREGROUND);
+    if (answer == IDCANCEL)
+        return FALSE;
+    return answer == IDNO || SaveDraftNow();
+}
+
+void CSMSEditDlg::ReplaceContent(const CString& strNumbers, const CString& strContent)
+{
     // A draft store still under way empties the pane when it is confirmed;
-    // the new numbers must stay.
+    // the new text must stay.
     m_bAwaitStore = FALSE;
-    SetContent(CString());
-    SetNumbers(numbers);
+    SetContent(strContent);
+    SetNumbers(strNumbers);
     m_chSourceBox = 'N';
     UpdateData(FALSE);
+}
+
+LRESULT CSMSEditDlg::OnSendSMS(WPARAM wParam, LPARAM)
+{
+    std::unique_ptr<CString> text(reinterpret_cast<CString*>(wParam));
+    if (!text)
+        return 0;
+    // A run keeps its numbers and text to the end.
+    if (m_wSendState != L'F' || !MayReplaceContent())
+        return 0;
+    ReplaceContent(*text, CString());
     ShowNumbersEnd();
     FocusNumbers();
     return 0;
@@ -494,6 +470,23 @@ BOOL CSMSEditDlg::SaveDraft()
     m_lReplaceDraftID = replace;
     FocusNumbers();
     return TRUE;
+}
+
+BOOL CSMSEditDlg::SaveDraftNow()
+{
+    if (!SaveDraft())
+        return FALSE;
+    // The parts and the answer travel as posted messages through the page;
+    // every hop is already queued, so a few rounds settle them.
+    for (int round = 0; round < kStoreRounds && m_bAwaitStore; ++round)
+        PumpMessages();
+    if (m_bAwaitStore) {
+        EditLog(LOG_WARN, L"CSMSEditDlg::SaveDraftNow -> the folder lists did not answer");
+        return FALSE;
+    }
+    // The replaced draft's deletion goes the same way.
+    PumpMessages();
+    return m_bSaved;
 }
 
 LRESULT CSMSEditDlg::OnStoreResult(WPARAM wParam, LPARAM)

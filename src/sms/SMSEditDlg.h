@@ -18,10 +18,11 @@
 #include "controls/EditEx.h"
 #include "controls/ProgressDlg.h"
 #include "database/SMSRecord.h"
+#include "sms/SMSPane.h"
 
 #include <vector>
 
-class CSMSEditDlg : public CDialog {
+class CSMSEditDlg : public CSMSPane {
 public:
     enum { IDD = 18087 };
     enum {
@@ -40,6 +41,7 @@ public:
     static constexpr int kMaxContent = 1000;
     static constexpr int kMaxNumberList = 420;
     static constexpr int kTriesPerQuestion = 3;
+    static constexpr int kStoreRounds = 8;
 
     explicit CSMSEditDlg(CWnd* pParent = nullptr);
     ~CSMSEditDlg() override;
@@ -51,10 +53,18 @@ public:
     // Stores the text as a draft (the old opened draft goes only once the
     // folder lists confirm the new one). FALSE when nothing was stored.
     BOOL SaveDraft();
+    // SaveDraft that waits for the folder lists' answer: TRUE only when the
+    // draft is stored (the close question and replacing unsaved text).
+    BOOL SaveDraftNow();
     CString GetEditTitle() const;
     // The device's result for the part waiting for it (lParam of the page's
     // WM_SMS_SEND_RESULT).
     void OnSendResult(DWORD dwResult);
+    // Before the pane's text is replaced: TRUE when it may go (nothing
+    // unsaved, or the user saved or dropped it), FALSE when the user kept it.
+    BOOL MayReplaceContent();
+    // New numbers and text for the pane, not from the drafts.
+    void ReplaceContent(const CString& strNumbers, const CString& strContent);
     // Opens a stored draft in the pane (the page copies the record in).
     void OpenDraft(const CSMSRecord& draft, const CString& strNumbers, const CString& strContent);
 
@@ -115,10 +125,8 @@ protected:
     afx_msg LRESULT OnNetCardDisable(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSendCancel(WPARAM wParam, LPARAM lParam);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
-    afx_msg int OnCreate(LPCREATESTRUCT cs);
-    afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
-    afx_msg void OnPaint();
     afx_msg void OnDestroy();
+    std::vector<CRect> GetFrames() const override { return {m_rcNumbers, m_rcContent}; }
     DECLARE_MESSAGE_MAP()
 
 protected:
@@ -180,6 +188,5 @@ private:
     int m_nBytesPerPart = 160;
     int m_nTotalBytes = 0;
     int m_nChunkLen = 0;
-    CBrush m_brushBk;
     HWND m_hPicker = nullptr;     // the picker while it runs modally
 };

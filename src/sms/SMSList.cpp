@@ -29,6 +29,14 @@ const DLGITEMTEMPLATEEX kListItems[] = {
     {CSMSList::IDC_LIST_INBOX, DLGK_LISTVIEW, kListStyle, 0, {1, 1, 457, 202}, nullptr},
     {CSMSList::IDC_LIST_OUTBOX, DLGK_LISTVIEW, kListStyle, 0, {1, 1, 457, 202}, nullptr, 0, nullptr, TRUE},
     {CSMSList::IDC_SMS_PREVIEW, DLGK_EDIT, kPreviewStyle, 0, {1, 207, 457, 145}, L""},
+    {CSMSList::IDC_BTN_REPLY, DLGK_BUTTON, BS_OWNERDRAW | WS_TABSTOP, 0, {0, 362, 90, 24}, L""},
+    {CSMSList::IDC_BTN_FORWARD, DLGK_BUTTON, BS_OWNERDRAW | WS_TABSTOP, 0, {0, 362, 90, 24}, L""},
+    {CSMSList::IDC_BTN_SEND, DLGK_BUTTON, BS_OWNERDRAW | WS_TABSTOP, 0, {0, 362, 90, 24}, L""},
+    {CSMSList::IDC_BTN_RESTORE, DLGK_BUTTON, BS_OWNERDRAW | WS_TABSTOP, 0, {0, 362, 90, 24}, L""},
+    {CSMSList::IDC_BTN_GET_NUMBER, DLGK_BUTTON, BS_OWNERDRAW | WS_TABSTOP, 0, {0, 362, 90, 24}, L""},
+    {CSMSList::IDC_BTN_DELETE, DLGK_BUTTON, BS_OWNERDRAW | WS_TABSTOP, 0, {0, 362, 90, 24}, L""},
+    {CSMSList::IDC_BTN_CALL, DLGK_BUTTON, BS_OWNERDRAW | WS_TABSTOP, 0, {0, 362, 90, 24}, L""},
+    {CSMSList::IDC_BTN_EDIT, DLGK_BUTTON, BS_OWNERDRAW | WS_TABSTOP, 0, {0, 362, 90, 24}, L""},
 };
 const DLGTEMPLATEEX kListDlg = {CSMSList::IDD, WS_CHILD | DS_CONTROL, 0, {0, 0, 460, 390}, L"", L"Arial", 9, FALSE,
                                 kListItems, std::size(kListItems)};
@@ -37,9 +45,6 @@ UI_REGISTER_DIALOG(kListDlg);
 constexpr COLORREF kFrameColour = RGB(134, 134, 131);
 // Longest content a row gives to the preview.
 constexpr int kContentUnits = 1001;
-
-// Images of m_ilIcons.
-enum { IMG_READ = 0, IMG_UNREAD = 1, IMG_LOCK = 2, IMG_UNLOCK = 3 };
 
 struct ColumnDef {
     LPCTSTR heading;   // NULL: no heading
@@ -75,7 +80,7 @@ void AddColumns(CListCtrl& list, const ColumnDef (&cols)[N])
                           LVCFMT_LEFT, cols[i].width);
 }
 
-// The stored name as a row shows it: the empty-text marker shows as nothing.
+// A stored name or number as a row shows it: the empty-text marker shows as nothing.
 CString ShownName(LPCTSTR name)
 {
     if (name == nullptr || CString(name) == DB_EMPTY_TEXT)
@@ -96,13 +101,47 @@ BEGIN_MESSAGE_MAP(CSMSList, CDialog)
     ON_MESSAGE(WM_SMS_DELETE_DRAFT, OnDeleteDraft)
     ON_MESSAGE(WM_DATASET_CHANGE, OnDataSetChange)
     ON_MESSAGE(WM_CONTACT_CHANGED, OnContactChanged)
+    // SIM message jobs.
     ON_MESSAGE(WM_SMS_STORE_READY, OnSmsEventReady)
     ON_MESSAGE(WM_SMS_SIM_UNREAD, OnSIMUnreadSMS)
+    ON_MESSAGE(WM_SMS_IMPORT_SIM, OnSimSMSImport)
+    ON_MESSAGE(WM_SMS_EXPORT_SIM, OnSimSMSExport)
+    ON_MESSAGE(WM_SMS_SIM_RECORD, OnSimSMSRecord)
+    ON_MESSAGE(WM_SMS_EXPORT_STEP, OnSimSMSExportStep)
+    ON_MESSAGE(WM_SMS_IMPORT_INDEX_DONE, OnImportIndexDone)
+    ON_MESSAGE(WM_SMS_THREAD_EXIT, OnSMSThreadExit)
+    ON_MESSAGE(WM_PROGRESS_ERROR, OnJobError)
     ON_NOTIFY_RANGE(NM_CLICK, CSMSList::IDC_LIST_OUTBOX, CSMSList::IDC_LIST_TRASH, OnClickList)
     ON_NOTIFY_RANGE(LVN_ITEMCHANGED, CSMSList::IDC_LIST_OUTBOX, CSMSList::IDC_LIST_TRASH, OnItemChangedList)
     ON_NOTIFY_RANGE(LVN_INSERTITEM, CSMSList::IDC_LIST_OUTBOX, CSMSList::IDC_LIST_TRASH, OnListCountChanged)
     ON_NOTIFY_RANGE(LVN_DELETEITEM, CSMSList::IDC_LIST_OUTBOX, CSMSList::IDC_LIST_TRASH, OnListCountChanged)
     ON_NOTIFY_RANGE(LVN_DELETEALLITEMS, CSMSList::IDC_LIST_OUTBOX, CSMSList::IDC_LIST_TRASH, OnListCountChanged)
+    ON_NOTIFY_RANGE(NM_DBLCLK, CSMSList::IDC_LIST_OUTBOX, CSMSList::IDC_LIST_TRASH, OnDblclkList)
+    ON_BN_CLICKED(CSMSList::IDC_BTN_EDIT, OnBtnEdit)
+    ON_BN_CLICKED(CSMSList::IDC_BTN_CALL, OnBtnCall)
+    ON_BN_CLICKED(CSMSList::IDC_BTN_DELETE, OnBtnDelete)
+    ON_BN_CLICKED(CSMSList::IDC_BTN_GET_NUMBER, OnBtnGetNumber)
+    ON_BN_CLICKED(CSMSList::IDC_BTN_RESTORE, OnBtnRestore)
+    ON_BN_CLICKED(CSMSList::IDC_BTN_SEND, OnBtnSend)
+    ON_BN_CLICKED(CSMSList::IDC_BTN_REPLY, OnBtnReply)
+    ON_BN_CLICKED(CSMSList::IDC_BTN_FORWARD, OnBtnForward)
+    ON_COMMAND(CSMSList::ID_MENU_EDIT, OnBtnEdit)
+    ON_COMMAND(CSMSList::ID_MENU_CALL, OnBtnCall)
+    ON_COMMAND(CSMSList::ID_MENU_DELETE, OnBtnDelete)
+    ON_COMMAND(CSMSList::ID_MENU_GETNUMBER, OnBtnGetNumber)
+    ON_COMMAND(CSMSList::ID_MENU_RESTORE, OnBtnRestore)
+    ON_COMMAND(CSMSList::ID_MENU_SEND, OnBtnSend)
+    ON_COMMAND(CSMSList::ID_MENU_REPLY, OnBtnReply)
+    ON_COMMAND(CSMSList::ID_MENU_FORWARD, OnBtnForward)
+    ON_COMMAND(CSMSList::ID_MENU_EXPORT, OnMenuExport)
+    ON_COMMAND(CSMSList::ID_MENU_LOCK, OnMenuLock)
+    ON_COMMAND(CSMSList::ID_MENU_UNLOCK, OnMenuUnlock)
+    ON_MESSAGE(WM_LIST_CONTEXTMENU, OnListContextMenu)
+    ON_MESSAGE(WM_LIST_ENTER_KEY, OnListEnter)
+    ON_MESSAGE(WM_LIST_DELETE_KEY, OnListDeleteKey)
+    ON_MESSAGE(WM_SMS_DELETE_NEXT, OnDeleteNext)
+    ON_MESSAGE(WM_SMS_RESTORE_NEXT, OnRestoreNext)
+    ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CSMSList::CSMSList(CWnd* pParent) : CDialog(IDD, pParent) {}
@@ -183,6 +222,8 @@ BOOL CSMSList::OnInitDialog()
     m_listInbox.SetFixedColumn(0);
     m_listOutbox.SetFixedColumn(0);
 
+    InitCommands();
+
     CDataSetMgr::Instance()->SetDataSetOwner(m_hWnd, DATASET_SMS);
     g_DBAPI.AttachSMSWnd(m_hWnd);
     return FALSE;
@@ -212,6 +253,7 @@ void CSMSList::OnDestroy()
     // Changes of the data set must not be sent to a window that is gone.
     if (CDataSetMgr::Instance()->GetDataSetOwner(DATASET_SMS) == m_hWnd)
         CDataSetMgr::Instance()->SetDataSetOwner(nullptr, DATASET_SMS);
+    CloseJobWindows();
     CDialog::OnDestroy();
 }
 
@@ -328,7 +370,7 @@ void CSMSList::InsertInboxRow(CSMSRecord& record)
         ++m_nInboxLockCount;
     m_listInbox.SetItem(row, 1, LVIF_TEXT | LVIF_IMAGE, ShownName(record.GetName()), unread ? IMG_UNREAD : IMG_READ,
                         0, 0, 0);
-    m_listInbox.SetItemText(row, 2, record.GetNumber());
+    m_listInbox.SetItemText(row, 2, ShownName(record.GetNumber()));
     m_listInbox.SetItemText(row, 3, GetSmsLevelText(record.GetPriority()));
     m_listInbox.SetItemText(row, 4, record.GetDispTime());
     m_listInbox.SetItemText(row, 5, record.GetContent());
@@ -344,7 +386,7 @@ void CSMSList::InsertOutboxRow(CSMSRecord& record)
     if (locked)
         ++m_nOutboxLockCount;
     m_listOutbox.SetItemText(row, 1, ShownName(record.GetName()));
-    m_listOutbox.SetItemText(row, 2, record.GetNumber());
+    m_listOutbox.SetItemText(row, 2, ShownName(record.GetNumber()));
     m_listOutbox.SetItemText(row, 3, GetSmsLevelText(record.GetPriority()));
     m_listOutbox.SetItemText(row, 4, record.GetDispTime());
     m_listOutbox.SetItemText(row, 5, record.GetContent());
@@ -352,7 +394,7 @@ void CSMSList::InsertOutboxRow(CSMSRecord& record)
 
 void CSMSList::InsertDraftRow(CSMSRecord& record)
 {
-    const int row = m_listDraft.InsertItem(LVIF_TEXT | LVIF_PARAM, m_listDraft.GetItemCount(), record.GetNumber(), 0,
+    const int row = m_listDraft.InsertItem(LVIF_TEXT | LVIF_PARAM, m_listDraft.GetItemCount(), ShownName(record.GetNumber()), 0,
                                            0, 0, record.GetSMSID());
     if (row < 0)
         return;
@@ -368,7 +410,7 @@ void CSMSList::InsertReportRow(CSMSRecord& record)
                                             0, unread ? IMG_UNREAD : IMG_READ, record.GetSMSID());
     if (row < 0)
         return;
-    m_listReport.SetItemText(row, 1, record.GetNumber());
+    m_listReport.SetItemText(row, 1, ShownName(record.GetNumber()));
     m_listReport.SetItemText(row, 2, record.GetDispTime());
     m_listReport.SetItemText(row, 3, record.GetContent());
 }
@@ -382,7 +424,7 @@ BOOL CSMSList::InsertTrashRow(CSMSRecord& record, const CString& strContent)
         ListLog(LOG_WARN, L"CSMSList::InsertTrashRow -> the row could not be added", record.GetSMSID());
         return FALSE;
     }
-    m_listTrash.SetItemText(row, 1, record.GetNumber());
+    m_listTrash.SetItemText(row, 1, ShownName(record.GetNumber()));
     if (box == DB_BOX_INBOX || box == DB_BOX_OUTBOX)
         m_listTrash.SetItemText(row, 2, GetSmsLevelText(record.GetPriority()));
     m_listTrash.SetItemText(row, 3, record.GetDispTime());
@@ -596,21 +638,6 @@ LRESULT CSMSList::OnContactChanged(WPARAM wParam, LPARAM lParam)
         }
     }
     return FALSE;
-}
-
-// ------------------------------------------------------------------ unread check
-
-LRESULT CSMSList::OnSmsEventReady(WPARAM wParam, LPARAM lParam)
-{
-    ListLog(LOG_FUNC, L"CSMSList::OnSmsEventReady is called!", static_cast<long>(wParam), static_cast<long>(lParam));
-    // The check itself runs with the SIM message jobs, only while no worker runs.
-    return 0;
-}
-
-LRESULT CSMSList::OnSIMUnreadSMS(WPARAM, LPARAM)
-{
-    ListLog(LOG_FUNC, L"CSMSList::OnSIMUnreadSMS is called!");
-    return 0;
 }
 
 // ------------------------------------------------------------------ neighbours

@@ -9,12 +9,19 @@
 // flag is 'Y'. Reports never go to the trash.
 #pragma once
 
+#include "controls/BmpBtnEx.h"
 #include "controls/EditEx.h"
 #include "controls/ListCtrlDrawHead.h"
+#include "controls/ProgressDlg.h"
+#include "controls/ProgressThread.h"
 #include "database/SMSRecord.h"
 
 #include <ui/ui.h>
 #include <win/win.h>
+
+#include <vector>
+
+class CAddrProgressDlg;
 
 class CSMSList : public CDialog {
 public:
@@ -27,6 +34,36 @@ public:
         IDC_LIST_DRAFT = 18056,
         IDC_LIST_TRASH = 18057,
     };
+    // Folder command buttons and the context menu's commands.
+    enum {
+        IDC_BTN_EDIT = 18060,
+        IDC_BTN_SEND = 18061,
+        IDC_BTN_FORWARD = 18063,
+        IDC_BTN_REPLY = 18066,
+        IDC_BTN_CALL = 18068,
+        IDC_BTN_GET_NUMBER = 18069,
+        IDC_BTN_RESTORE = 18071,
+        IDC_BTN_DELETE = 18072,
+    };
+    enum { IDR_SMS_MENU = 226 };
+    enum {
+        ID_MENU_EXPORT = 32801,
+        ID_MENU_SEND = 32802,
+        ID_MENU_LOCK = 32803,
+        ID_MENU_FORWARD = 32804,
+        ID_MENU_CALL = 32805,
+        ID_MENU_GETNUMBER = 32806,
+        ID_MENU_EDIT = 32807,
+        ID_MENU_DELETE = 32808,
+        ID_MENU_UNLOCK = 32809,
+        ID_MENU_RESTORE = 32810,
+        ID_MENU_REPLY = 32811,
+    };
+    // Images of the icon list.
+    enum { IMG_READ = 0, IMG_UNREAD = 1, IMG_LOCK = 2, IMG_UNLOCK = 3 };
+    static constexpr UINT_PTR kStepTimer = 4021;
+    static constexpr int kMaxLocked = 100;
+    static constexpr int kMaxSendRows = 20;
     static constexpr TCHAR BOX_TRASH = L'U';
     // Messages a folder (and the trash) holds at most.
     static constexpr int kFolderLimit = 1000;
@@ -84,6 +121,25 @@ public:
     // One trash row back to its folder, making room there first.
     BOOL RestoreTrashRow(int nTrashRow);
 
+    // ---- folder commands (SMSListCmd.cpp) ----
+    // Shows the command buttons of a folder, laid out from the right.
+    void ShowFolderButtons(TCHAR chBox);
+    // TRUE while a delete or restore batch runs.
+    BOOL IsBatchRunning() const { return m_batch.uMessage != 0; }
+    CBmpBtnEx& GetCommandButton(int id);
+    // ---- SIM message jobs (SMSListSim.cpp) ----
+    // The receive road leaves the arrival of such an index to the job under way.
+    BOOL IsInImportList(DWORD dwIndex) const;
+    // Stops a running import or unread check and closes its progress window.
+    void StopProgress();
+    // The progress window of a running SIM import or export; NULL otherwise.
+    CWnd* GetSimTransferProgress() const;
+    // How the export starts its thread; NULL gives back the platform's own.
+    typedef HANDLE (*PFN_START_THREAD)(LPTHREAD_START_ROUTINE pfn, LPVOID pParam);
+    static void SetThreadStarter(PFN_START_THREAD pfn);
+    // The export's thread procedure (its parameter comes from the list).
+    static DWORD WINAPI SimSMSExportThread(LPVOID pParam);
+
     // ---- state ----
     TCHAR m_chState = L'F';   // 'F' free, 'C' checking, 'I' importing, 'E' exporting
     int m_nPartCount = 0;
@@ -102,6 +158,12 @@ public:
     int m_nOutboxLockCount = 0;
     long m_lDraftSMSID = 0;
     CSMSRecord m_PartRecords[kMaxParts];
+    // The device indexes a job still has to handle: its own copy, each index
+    // dropped just before its message leaves the device.
+    std::vector<DWORD> m_ImportList;
+    CAddrProgressDlg* m_pTransferDlg = nullptr;
+    CProgressDlg m_dlgProgress;
+    CProgressThread m_ProgressThread;
 
 protected:
     BOOL OnInitDialog() override;
@@ -118,11 +180,38 @@ protected:
     afx_msg LRESULT OnDeleteDraft(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDataSetChange(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnContactChanged(WPARAM wParam, LPARAM lParam);
+    // SIM message jobs (SMSListSim.cpp).
     afx_msg LRESULT OnSmsEventReady(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSIMUnreadSMS(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSimSMSImport(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSimSMSExport(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSimSMSRecord(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSimSMSExportStep(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnImportIndexDone(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSMSThreadExit(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnJobError(WPARAM wParam, LPARAM lParam);
     afx_msg void OnClickList(UINT id, NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnItemChangedList(UINT id, NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnListCountChanged(UINT id, NMHDR* pNMHDR, LRESULT* pResult);
+    // Folder commands (SMSListCmd.cpp).
+    afx_msg void OnBtnEdit();
+    afx_msg void OnBtnCall();
+    afx_msg void OnBtnDelete();
+    afx_msg void OnBtnGetNumber();
+    afx_msg void OnBtnRestore();
+    afx_msg void OnBtnSend();
+    afx_msg void OnBtnReply();
+    afx_msg void OnBtnForward();
+    afx_msg void OnMenuExport();
+    afx_msg void OnMenuLock();
+    afx_msg void OnMenuUnlock();
+    afx_msg LRESULT OnListContextMenu(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnListEnter(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnListDeleteKey(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnDblclkList(UINT id, NMHDR* pNMHDR, LRESULT* pResult);
+    afx_msg LRESULT OnDeleteNext(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnRestoreNext(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -137,6 +226,37 @@ private:
     };
 
     void CreateColumns();
+
+    // Folder commands (SMSListCmd.cpp).
+    // A batch works on the ids it was started with, so that rows stored, evicted or moved
+    // while it runs are never taken for the ones the user chose.
+    struct SBatch {
+        UINT uMessage = 0;   // WM_SMS_DELETE_NEXT or WM_SMS_RESTORE_NEXT; 0 when none runs
+        TCHAR chBox = 0;
+        std::vector<long> ids;
+        size_t next = 0;
+        BOOL bLockedLeft = FALSE;
+    };
+    void InitCommands();
+    CListCtrlDrawHead* ShownList();
+    // The one selected row of the shown folder; -1 after its prompt.
+    int SingleSelected(CListCtrlDrawHead& list, BOOL bFocusBack);
+    std::vector<long> SelectedIDs(CListCtrlDrawHead& list);
+    void Prompt(LPCTSTR textId);
+    // FALSE after the prompt when the device cannot use the number.
+    BOOL UsableNumber(const CString& strNumber);
+    void PostToMain(UINT uMsg, CString* pText, CString* pExtra = nullptr);
+    void ShowMessage();
+    void SetPageBusy(BOOL bBusy);
+    void StartBatch(UINT uMsg, TCHAR chBox, CListCtrlDrawHead& list);
+    // One step of the running batch: FALSE when it is over.
+    BOOL DeleteOne(long lSMSID);
+    void EndDeleteBatch();
+    void EndRestoreBatch();
+    void NextStep();
+    void PostDelayed(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    void SetLock(BOOL bLock);
+    void RefreshMain();
     void InsertInboxRow(CSMSRecord& record);
     void InsertOutboxRow(CSMSRecord& record);
     void InsertDraftRow(CSMSRecord& record);
@@ -185,7 +305,30 @@ private:
     void PostUnreadChanged();
     void DbErrorBox();
 
+    // SIM message jobs.
+    // Opens the progress window of an import with its text; FALSE when it cannot.
+    BOOL OpenImportProgress(LPCTSTR textId, CWnd* pCentreOn);
+    // Runs an import or unread job on the progress thread; FALSE (the job
+    // deleted, the list free again, the user told) when it cannot start.
+    BOOL StartImportJob(CAbsProgressStrategy* pJob, const std::vector<DWORD>& indexes, BOOL bModuleBusy);
+    void JobNotStarted();
+    void EndJob(int nSucceeded, int nFailed);
+    CString JobSummary(int nSucceeded, int nFailed) const;
+    void CloseJobWindows();
+    int m_nJobTotal = 0;         // rows or messages the running job was given
+    BOOL m_bJobModuleBusy = FALSE;
+    BOOL m_bJobStoreRefused = FALSE;   // the refused store of this job has been reported
+    int m_nJobBoxes = 0;         // job boxes on screen; the end waits for them
+    BOOL m_bExitPending = FALSE;
+    int m_nPendingSucceeded = 0;
+    int m_nPendingFailed = 0;
+
     SDraftStore m_draft;
+    SBatch m_batch;
+    CBmpBtnEx m_btnReply, m_btnForward, m_btnSend, m_btnRestore, m_btnGetNumber, m_btnDelete, m_btnCall, m_btnEdit;
+    UINT m_uPostMsg = 0;
+    WPARAM m_wPostParam = 0;
+    LPARAM m_lPostParam = 0;
     CBrush m_brWhite;
     CImageList m_ilIcons;
     CImageList m_ilSortArrows;

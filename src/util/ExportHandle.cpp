@@ -6,7 +6,7 @@
 #include <ui/wnd.h>
 
 #include "ResMgr/ResMgr.h"
-#include "util/UTStringA.h"
+#include "util/ExportLine.h"
 
 namespace {
 
@@ -56,37 +56,10 @@ void CExportHandle::RemoveColumn(int column) {
 }
 
 CString CExportHandle::TextField(const CString& cell, const CString& separator) {
-    CString out;
-    for (int i = 0; i < cell.GetLength(); ++i) {
-        wchar_t c = cell.GetAt(i);
-        switch (c) {
-        case L'\\': out += L"\\\\"; break;
-        case L'\t': out += L"\\t"; break;
-        case L'\r': out += L"\\r"; break;
-        case L'\n': out += L"\\n"; break;
-        default: out += c; break;
-        }
-    }
-    out += separator;
-    return out;
+    return ExportTextField(cell, separator);
 }
 
-CString CExportHandle::CsvField(const CString& cell) {
-    CString out(L'"');
-    wchar_t first = cell.GetAt(0);
-    if (first == L'=' || first == L'+' || first == L'-' || first == L'@') out += L'\'';
-    for (int i = 0; i < cell.GetLength(); ++i) {
-        wchar_t c = cell.GetAt(i);
-        if (c == L'"') out += L'"';
-        out += c;
-    }
-    out += L"\",";
-    return out;
-}
-
-CString CExportHandle::Field(const CString& cell) const {
-    return m_bTextMode ? TextField(cell, m_strSeparator) : CsvField(cell);
-}
+CString CExportHandle::CsvField(const CString& cell) { return ExportCsvField(cell); }
 
 BOOL CExportHandle::Fail(LPCTSTR textId, LPCTSTR path) {
     if (path) CResMgr::Instance()->FormatString(m_strError, textId, {path});
@@ -95,18 +68,7 @@ BOOL CExportHandle::Fail(LPCTSTR textId, LPCTSTR path) {
 }
 
 BOOL CExportHandle::WriteLine(HANDLE file, const CString& line) {
-    std::string bytes;
-    if (m_bUnicode) {
-        std::u16string units = nkdm::WideToUtf16(line.str());
-        bytes.reserve(units.size() * 2);
-        for (char16_t u : units) {
-            bytes.push_back(static_cast<char>(u & 0xFF));
-            bytes.push_back(static_cast<char>(u >> 8));
-        }
-    } else {
-        CUTStringA ansi(line);
-        bytes = ansi.GetBuffer();
-    }
+    const std::string bytes = ExportLineBytes(line, m_bUnicode != FALSE);
     DWORD written = 0;
     return ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
            written == bytes.size();
@@ -140,17 +102,15 @@ BOOL CExportHandle::Export(LPCTSTR path, LPCTSTR linePrefix, LPCTSTR separator, 
         ok = ::WriteFile(file, bom, 2, &written, nullptr) && written == 2;
     }
     if (ok) {
-        CString line = m_strLinePrefix;
-        for (UINT c : m_columns) line += Field(HeaderText(m_pList, static_cast<int>(c)));
-        line += L"\r\n";
-        ok = WriteLine(file, line);
+        std::vector<CString> cells;
+        for (UINT c : m_columns) cells.push_back(HeaderText(m_pList, static_cast<int>(c)));
+        ok = WriteLine(file, ExportLineText(m_strLinePrefix, cells, !m_bTextMode, m_strSeparator));
     }
     for (int row = m_pList ? m_pList->GetNextItem(-1, LOWORD(itemFlags)) : -1; ok && row != -1;
          row = m_pList->GetNextItem(row, LOWORD(itemFlags))) {
-        CString line = m_strLinePrefix;
-        for (UINT c : m_columns) line += Field(m_pList->GetItemText(row, static_cast<int>(c)));
-        line += L"\r\n";
-        ok = WriteLine(file, line);
+        std::vector<CString> cells;
+        for (UINT c : m_columns) cells.push_back(m_pList->GetItemText(row, static_cast<int>(c)));
+        ok = WriteLine(file, ExportLineText(m_strLinePrefix, cells, !m_bTextMode, m_strSeparator));
     }
     if (ok && !::FlushFileBuffers(file)) ok = false;
     if (!::CloseHandle(file)) ok = false;

@@ -36,7 +36,6 @@ public:
 
 private:
     BOOL WriteLine(HANDLE file, const CString& line);
-    CString Field(const CString& cell) const;
     BOOL Fail(LPCTSTR textId, LPCTSTR path);
 
     std::vector<UINT> m_columns;

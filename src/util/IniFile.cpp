@@ -1,5 +1,7 @@
 #include "util/IniFile.h"
 
+#include "util/CfgValues.h"
+
 #include <climits>
 #include <cwchar>
 
@@ -104,28 +106,7 @@ void CIniFile::FreeSections()
     m_current = nullptr;
 }
 
-int CIniFile::ParseInt(LPCTSTR text)
-{
-    if (text == nullptr)
-        return 0;
-    const TCHAR* p = text;
-    while (*p == _T(' ') || *p == _T('\t'))
-        ++p;
-    bool negative = false;
-    if (*p == _T('+') || *p == _T('-'))
-        negative = *p++ == _T('-');
-    long long value = 0;
-    for (; *p >= _T('0') && *p <= _T('9'); ++p) {
-        value = value * 10 + (*p - _T('0'));
-        if (value > static_cast<long long>(INT_MAX) + 1)
-            value = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (negative)
-        value = -value;
-    if (value > INT_MAX)
-        value = INT_MAX;
-    return static_cast<int>(value);
-}
+int CIniFile::ParseInt(LPCTSTR text) { return ParseCfgInt(text); }
 
 CString CIniFile::FileNameOf(const CString& path)
 {

@@ -159,3 +159,21 @@ BOOL UcsToGsm(const WCHAR* src, DWORD srcBytes, BYTE* dst, DWORD dstSize, DWORD*
     }
     return TRUE;
 }
+
+void MultiByteToWideNoNul(const BYTE* bytes, int count, LPTSTR out, size_t outUnits, UINT codePage)
+{
+    if (out == nullptr || outUnits == 0)
+        return;
+    out[0] = 0;
+    if (bytes == nullptr || count <= 0)
+        return;
+    const size_t room = outUnits - 1 < 255 ? outUnits - 1 : 255;
+    TCHAR buf[256] = {};
+    const int n = MultiByteToWideChar(codePage, MB_PRECOMPOSED, reinterpret_cast<const char*>(bytes), count,
+                                      buf, static_cast<int>(room));
+    if (n <= 0 || static_cast<size_t>(n) > room)
+        return;
+    for (int i = 0; i < n; ++i)
+        out[i] = buf[i] == 0 ? _T(' ') : buf[i];
+    out[n] = 0;
+}

@@ -18,3 +18,7 @@ BOOL GsmToUcs(const BYTE* src, DWORD srcLen, WCHAR* dst, DWORD dstBytes, DWORD* 
 // UCS-2 (srcBytes bytes, must be even) to default-alphabet codes, escaping to the extension
 // table where needed. dstSize may be 0 (dst NULL) to count the bytes needed.
 BOOL UcsToGsm(const WCHAR* src, DWORD srcBytes, BYTE* dst, DWORD dstSize, DWORD* outBytes);
+
+// Bytes in the code page into out (at most 255 units and a NUL, bounded by outUnits);
+// NUL units become spaces. Empty text when nothing converts or it would not fit.
+void MultiByteToWideNoNul(const BYTE* bytes, int count, LPTSTR out, size_t outUnits, UINT codePage);

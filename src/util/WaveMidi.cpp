@@ -47,7 +47,14 @@ LPCTSTR CWaveMidi::DeviceTypeOf(const CString& path) {
 BOOL CWaveMidi::PlayFile(LPCTSTR path) {
     LPCTSTR type = DeviceTypeOf(CString(path));
     if (!type) return FALSE;
-    if (m_bPlaying || (m_hWnd && ::IsWindow(m_hWnd))) return FALSE;
+    if (m_bPlaying) return FALSE;
+    // A player stopped a moment ago still waits for its posted close: it goes now, so a new
+    // call's ring right after the last one ended is not refused.
+    if (m_hWnd && ::IsWindow(m_hWnd)) {
+        ::SetWindowObject(m_hWnd, nullptr);
+        ::DestroyWindow(m_hWnd);
+    }
+    m_hWnd = nullptr;
     if (!CreatePlayerWindow()) return FALSE;
 
     ZeroMemory(&m_openParms, sizeof m_openParms);

@@ -71,7 +71,9 @@ void AddressbookTest::SetUpTestSuite()
     const fs::path from = bin != nullptr ? bin : ".";
     for (const auto& f : fs::directory_iterator(from)) {
         const std::string name = f.path().filename().string();
-        if (f.is_regular_file() && name.rfind("HostAPI.", 0) != 0 && name != "nKDM.mdb" && name != "nKDM")
+        // The device library is copied (the transfers load it); its settings and state are not.
+        const bool modemFile = name.rfind("HostAPI.", 0) == 0 && name != "HostAPI.so";
+        if (f.is_regular_file() && !modemFile && name != "nKDM.mdb" && name != "nKDM")
             fs::copy_file(f.path(), s_dir / name, fs::copy_options::overwrite_existing);
     }
     CSysInfo::SetAppDir(CString::FromUtf8(s_dir.string() + "/"));
@@ -98,13 +100,7 @@ void AddressbookTest::SetUp()
 void AddressbookTest::TearDown()
 {
     EXPECT_EQ(uit::PendingMessageBoxes(), 0) << "announced boxes that never came";
-    if (m_page && m_page->GetSafeHwnd())
-        m_page->DestroyWindow();
-    m_page.reset();
-    if (m_host && m_host->GetSafeHwnd())
-        m_host->DestroyWindow();
-    m_host.reset();
-    uit::Pump();
+    ClosePage();
     g_DBAPI.CloseDB();
 }
 
@@ -123,6 +119,31 @@ int AddressbookTest::Store(LPCTSTR name, LPCTSTR mobile, LPCTSTR home, LPCTSTR o
     WORD err = 0;
     EXPECT_TRUE(g_DBAPI.InsertAddress(r, &err)) << static_cast<char>(err);
     return static_cast<int>(id);
+}
+
+void AddressbookTest::ClosePage()
+{
+    if (m_page && m_page->GetSafeHwnd())
+        m_page->DestroyWindow();
+    m_page.reset();
+    if (m_host && m_host->GetSafeHwnd())
+        m_host->DestroyWindow();
+    m_host.reset();
+    uit::Pump();
+}
+
+std::vector<CAddressRecord> AddressbookTest::AllContacts()
+{
+    std::vector<CAddressRecord> out;
+    CDBLockGuard guard(g_DBAPI);
+    CAddressRecord r;
+    WORD err = 0;
+    long last = 0;
+    while (g_DBAPI.GetNextAddress(last, &r, &err)) {
+        out.push_back(r);
+        last = r.GetID();
+    }
+    return out;
 }
 
 int AddressbookTest::ContactCount()

@@ -39,6 +39,10 @@ protected:
 };
 
 class AddressbookTest : public ::testing::Test {
+public:
+    // Every stored contact in id order.
+    static std::vector<CAddressRecord> AllContacts();
+
 protected:
     static void SetUpTestSuite();
     static void TearDownTestSuite();
@@ -53,6 +57,8 @@ protected:
     static CString Res(LPCTSTR id);
     static std::string PicturePath(const char* name);
     static int ContactCount();
+    // Destroys the page and its stand-in main window.
+    void ClosePage();
     // Selects exactly the rows given.
     void Select(std::initializer_list<int> rows);
     int RowOf(LPCTSTR name);

@@ -39,6 +39,20 @@ void CALLBACK BodyTimer(HWND, UINT, UINT_PTR id, DWORD)
 
 }  // namespace
 
+CString DlgItemText(const CWnd* dlg, int id)
+{
+    TCHAR buf[256] = {};
+    ::GetDlgItemText(dlg->GetSafeHwnd(), id, buf, 255);
+    // The number field breaks a long text into lines.
+    return id == CCallDlg::IDC_CALL_NUMBER ? CCallTransEdit::StripBreaks(buf) : CString(buf);
+}
+
+void ClickItem(const CWnd* dlg, int id)
+{
+    ui::testing::Click(::GetDlgItem(dlg->GetSafeHwnd(), id));
+    ui::testing::Pump(20);
+}
+
 BOOL MainStandIn::Make()
 {
     return CreateEx(0, nullptr, L"main", WS_POPUP | WS_VISIBLE, 10, 10, 600, 440, nullptr, 0);

@@ -35,6 +35,10 @@ public:
     std::vector<CCallRecord> records;
 };
 
+// A control's text, and a click on it as the user gives it (with its messages taken).
+CString DlgItemText(const CWnd* dlg, int id);
+void ClickItem(const CWnd* dlg, int id);
+
 class CallTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite();

@@ -33,18 +33,8 @@ protected:
         CallTest::TearDown();
     }
     HWND Item(int id) const { return ::GetDlgItem(page->GetSafeHwnd(), id); }
-    CString ItemText(int id) const
-    {
-        TCHAR buf[256] = {};
-        ::GetDlgItemText(page->GetSafeHwnd(), id, buf, 255);
-        // The number field breaks a long text into lines.
-        return id == CCallDlg::IDC_CALL_NUMBER ? CCallTransEdit::StripBreaks(buf) : CString(buf);
-    }
-    void Click(int id)
-    {
-        uit::Click(Item(id));
-        uit::Pump(20);
-    }
+    CString ItemText(int id) const { return DlgItemText(page.get(), id); }
+    void Click(int id) { ClickItem(page.get(), id); }
     // Types the number and dials it; the page waits for the originate event then.
     void DialOut(LPCTSTR number)
     {

@@ -23,11 +23,12 @@ protected:
         ASSERT_TRUE(m_thread.Start(m_host.GetSafeHwnd(), mode));
         m_thread.SetNotifyWnd(m_host.GetSafeHwnd());
     }
-    BOOL PostShow(LPCTSTR title, LPCTSTR line1, DWORD stay)
+    BOOL PostShow(LPCTSTR title, LPCTSTR line1, DWORD stay, LPCTSTR line2 = nullptr)
     {
         auto* info = new SNotifyShowInfo;
         info->strTitle = title;
         info->strLine1 = line1;
+        info->strLine2 = line2;
         info->dwAppear = 20;
         info->dwStay = stay;
         info->dwDisappear = 20;
@@ -105,6 +106,14 @@ TEST_F(NotifyThreadTest, LongLineIsCutAndTheTitleIsNot)
     EXPECT_EQ(line.Right(3), CString(L"..."));
     EXPECT_LT(line.GetLength(), name.GetLength());
     EXPECT_EQ(name.Left(line.GetLength() - 3), line.Left(line.GetLength() - 3));
+}
+
+TEST_F(NotifyThreadTest, TheSecondLineStartsALineOfItsOwn)
+{
+    Start(CNotifyThread::kModeMessage);
+    ASSERT_TRUE(PostShow(L"New message", L"+4912345", 6000, L"Priority: Normal"));
+    ASSERT_TRUE(PumpUntil([&] { return m_host.Params(WM_NOTIFIER_SHOWN).size() >= 2; }, 8000));
+    EXPECT_EQ(m_thread.m_wndNotifier.GetText(), CString(L"New message\r\n+4912345\r\nPriority: Normal"));
 }
 
 TEST_F(NotifyThreadTest, FittingKeepsWhatFitsAndGivesUpWhenNothingWould)

@@ -198,6 +198,8 @@ public:
                 return &r;
         return nullptr;
     }
+    // The page does not get this message (it is only recorded).
+    void Swallow(UINT msg) { m_swallowed.push_back(msg); }
     std::vector<Received> received;
 
 private:
@@ -206,8 +208,12 @@ private:
         PageRecorder* self = s_self;
         if (msg >= WM_USER)
             self->received.push_back({msg, wParam, lParam});
+        for (UINT swallowed : self->m_swallowed)
+            if (swallowed == msg)
+                return 0;
         return ::CallWindowProc(self->m_previous, h, msg, wParam, lParam);
     }
+    std::vector<UINT> m_swallowed;
     static inline PageRecorder* s_self = nullptr;
     HWND m_hWnd;
     WNDPROC m_previous = nullptr;
@@ -323,12 +329,30 @@ TEST_F(CommandsTest, FileCommandsReachTheContactsAndSMSPages)
 {
     ScriptedMainFram* w = Start("file");
     ASSERT_NE(w, nullptr);
+    // The import asks for its file; the export finds no contact to write.
+    uit::CancelNextFileDialog();
     Command(w, CMainFramDlg::ID_FILE_IMPORT_CONTACTS);
+    uit::Pump(20);
+    uit::ExpectMessageBox(IDOK, ResText(QVIDS_ADRBK_NOITEM));
+    uit::ExpectMessageBox(IDOK, ResText(QVIDS_ADRBK_NOITEM));
     Command(w, CMainFramDlg::ID_FILE_EXPORT_CONTACTS);
     Command(w, CMainFramDlg::ID_FILE_EXPORT_CONTACTS);
     uit::Pump(20);
     EXPECT_EQ(w->GetAddressbookDlg().GetImportCount(), 1);
     EXPECT_EQ(w->GetAddressbookDlg().GetExportCount(), 2);
+    EXPECT_EQ(uit::PendingMessageBoxes(), 0);
+
+    // The two SIM contact commands that no menu issues reach the page.
+    {
+        PageRecorder contacts(w->GetAddressbookDlg().GetSafeHwnd());
+        contacts.Swallow(WM_ADDR_SIM_TO_PC);
+        contacts.Swallow(WM_ADDR_PC_TO_SIM);
+        Command(w, CMainFramDlg::ID_SIM_TO_PC_CONTACTS);
+        Command(w, CMainFramDlg::ID_PC_TO_SIM_CONTACTS);
+        uit::Pump(20);
+        EXPECT_NE(contacts.Find(WM_ADDR_SIM_TO_PC), nullptr);
+        EXPECT_NE(contacts.Find(WM_ADDR_PC_TO_SIM), nullptr);
+    }
 
     // The storage managers get the two phonebook flags.
     CNetCardStatus& store = CNetCardStatus::Instance();
@@ -336,6 +360,7 @@ TEST_F(CommandsTest, FileCommandsReachTheContactsAndSMSPages)
     store.SetNVPBReady(FALSE);
     {
         PageRecorder contacts(w->GetAddressbookDlg().GetSafeHwnd());
+        contacts.Swallow(WM_ADDR_MANAGE);
         Command(w, CMainFramDlg::ID_FILE_ADDR_MANAGER);
         uit::Pump(20);
         const PageRecorder::Received* got = contacts.Find(WM_ADDR_MANAGE);
@@ -800,6 +825,43 @@ INSTANTIATE_TEST_SUITE_P(
                       SuspendCase{"Dialling", 1, 0, 0, RASOP_Connecting, QVIDS_POWER_SUSPEND_DS},
                       SuspendCase{"NotAllowedComesFirst", 0, 1, 1, RASOP_Connected, QVIDS_POWER_SUSPEND_TEXT}),
     [](const ::testing::TestParamInfo<SuspendCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CommandsTest, AnImportOfSimMessagesRefusesASuspendAsAnExportDoes)
+{
+    ScriptedMainFram* w = Start("suspendimport");
+    ASSERT_NE(w, nullptr);
+    w->powerAllow = 1;
+    w->dataState = RASOP_Disconnected;
+    CHostStatus::Instance()->SetCallStatus(0);
+    CHostStatus::Instance()->SetSMSStatus(0);
+    CSMSList& list = w->GetSMSDlg().GetList();
+    for (TCHAR state : {L'I', L'E'}) {
+        list.m_chState = state;
+        EXPECT_EQ(w->SendMessage(WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 0), static_cast<LRESULT>(BROADCAST_QUERY_DENY))
+            << static_cast<char>(state);
+        uit::ExpectMessageBox(IDOK, ResText(QVIDS_POWER_SUSPEND_TEXT));
+        uit::Pump(20);
+        EXPECT_EQ(uit::PendingMessageBoxes(), 0);
+    }
+    list.m_chState = L'F';
+    EXPECT_EQ(w->SendMessage(WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 0), TRUE);
+}
+
+TEST_F(CommandsTest, TheSimMessageImportCommandReachesTheSMSPage)
+{
+    ScriptedMainFram* w = Start("simimport");
+    ASSERT_NE(w, nullptr);
+    PageRecorder sms(w->GetSMSDlg().GetSafeHwnd());
+    // Through the page to the folder lists, which find the virtual card's SIM empty.
+    uit::ExpectMessageBox(IDOK, ResText(QVIDS_SMS_NONE_IN_SIM));
+    Command(w, CMainFramDlg::ID_SMS_IMPORT_SIM);
+    uit::Pump(50);
+    EXPECT_EQ(uit::PendingMessageBoxes(), 0);
+    const PageRecorder::Received* got = sms.Find(WM_SMS_IMPORT_SIM);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->wParam, 0u);
+    EXPECT_EQ(got->lParam, 0);
+}
 
 // The system repeats the query while the first refusal's box is on screen.
 CMainFramDlg* g_repeatWnd = nullptr;

@@ -165,3 +165,41 @@ TEST_F(ListTest, ASelectedRowKeepsItsSubItemImages) {
     EXPECT_EQ(WindowPixel(list, inImage.x, inImage.y), RGB(255, 0, 0));
     list.SetImageList(nullptr, LVSIL_SMALL);
 }
+
+TEST_F(ListTest, ColumnsWiderThanTheListScrollSideways) {
+    Fill({{L"a", 1}, {L"b", 2}});
+    const int pageBefore = list.GetCountPerPage();
+    CRect row;
+    list.GetItemRect(0, &row, LVIR_BOUNDS);
+    list.InsertColumn(2, L"Office", LVCFMT_LEFT, 200);   // 380 pixels of columns in 300
+    Pump();
+    EXPECT_LT(list.GetCountPerPage(), pageBefore);        // the bar takes a row's room
+    CRect office;
+    ASSERT_TRUE(list.GetSubItemRect(0, 2, LVIR_BOUNDS, office));
+    EXPECT_EQ(office.left, 180);
+    // A click on the bar's track pages right as far as the last column's end.
+    ClickAt(list, POINT{260, 195});
+    Pump();
+    ASSERT_TRUE(list.GetSubItemRect(0, 2, LVIR_BOUNDS, office));
+    EXPECT_EQ(office.left, 100);
+    EXPECT_EQ(office.right, 300);
+    LVHITTESTINFO ht{};
+    ht.pt = POINT{150, row.CenterPoint().y};
+    EXPECT_EQ(list.SubItemHitTest(&ht), 0);
+    EXPECT_EQ(ht.iSubItem, 2);
+    // The header moves with the rows: its third item is over the third column.
+    CHeaderCtrl* hd = list.GetHeaderCtrl();
+    ASSERT_NE(hd, nullptr);
+    CRect item;
+    hd->GetItemRect(2, &item);
+    hd->MapWindowPoints(&list, &item);
+    EXPECT_EQ(item.left, 100);
+    ClickAt(list, POINT{150, 5});
+    EXPECT_EQ(parent.columnClicks, std::vector<int>{2});
+    // Left goes back.
+    list.SetFocus();
+    for (int i = 0; i < 5; ++i) PressKey(VK_LEFT);
+    Pump();
+    ASSERT_TRUE(list.GetSubItemRect(0, 2, LVIR_BOUNDS, office));
+    EXPECT_EQ(office.left, 180);
+}

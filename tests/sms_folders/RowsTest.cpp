@@ -155,12 +155,16 @@ TEST_F(Rows, FolderLettersGiveTheirColumnAndList)
     }
 }
 
-TEST_F(Rows, TheUnreadCheckWaitsForTheSimJobs)
+TEST_F(Rows, WithoutACardTheUnreadCheckDoesNothingAndItsQuestionStartsNoJob)
 {
     Open();
     EXPECT_EQ(m_list->SendMessage(WM_SMS_STORE_READY, 1, 0), 0);
     EXPECT_EQ(m_list->m_chState, L'F');
+    ui::testing::ExpectMessageBox(IDOK, Res(QVIDS_SMS_HAVE_UNREAD));
+    EXPECT_EQ(m_list->SendMessage(WM_SMS_SIM_UNREAD, 0, 0), IDOK);
+    ui::testing::ExpectMessageBox(IDCANCEL, Res(QVIDS_SMS_HAVE_UNREAD));
     EXPECT_EQ(m_list->SendMessage(WM_SMS_SIM_UNREAD, 0, 0), 0);
+    EXPECT_EQ(m_list->m_chState, L'F');
 }
 
 TEST_F(Rows, PicturesOfTheFiveFolders)

@@ -156,6 +156,7 @@ void PageTest::Open()
 
 void PageTest::TearDown()
 {
+    FreeMainRequests();
     ReadGate().Open();
     if (m_page) {
         Settle();
@@ -217,7 +218,7 @@ void PageTest::Sql(const std::string& text)
     g_DBAPI.ExecuteSQL(CString::FromUtf8(text));
 }
 
-void PageTest::FillInbox(int count, char read, char lock)
+void PageTest::FillBox(char box, int count, char read, char lock)
 {
     char sql[1024];
     std::snprintf(sql, sizeof sql,
@@ -225,15 +226,59 @@ void PageTest::FillInbox(int count, char read, char lock)
                   "privacy, msgtype, lock) "
                   "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < %d) "
                   "SELECT %ld + i, 0, 'old ' || (%ld + i), '+49' || (%ld + i), 'U', "
-                  "datetime('2020-01-01 00:00:00', '+' || i || ' minutes'), 'R', '%c', 'N', char(1), 0, 0, 0, '%c' "
+                  "datetime('2020-01-01 00:00:00', '+' || i || ' minutes'), '%c', '%c', 'N', char(1), 0, 0, 0, '%c' "
                   "FROM n",
-                  count, m_nextId, m_nextId, m_nextId, read, lock);
+                  count, m_nextId, m_nextId, m_nextId, box, read, lock);
     Sql(sql);
     m_nextId += count;
+    ReopenDB();
+}
+
+long PageTest::AddMessage(char box, const std::string& number, const std::string& name, const std::string& content,
+                          char lock)
+{
+    const std::string nameValue = name.empty() ? std::string("char(1)") : "'" + name + "'";
+    const std::string sql =
+        "INSERT INTO DB_SMS (SMSID, num, content, number, codeType, time, box, read, del, name, priority, privacy, "
+        "msgtype, lock) VALUES (" +
+        std::to_string(m_nextId) + ", 0, '" + content + "', '" + number + "', 'U', '2024-05-01 10:00:00', '" + box +
+        "', 'Y', 'N', " + nameValue + ", 0, 0, 0, '" + lock + "')";
+    Sql(sql);
+    ReopenDB();
+    return m_nextId++;
+}
+
+void PageTest::ReopenDB()
+{
     // Opened again, so the id pool takes the rows into account.
     g_DBAPI.CloseDB();
     WORD err = 0;
     ASSERT_TRUE(g_DBAPI.InitDB(&err));
+}
+
+void PageTest::FreeMainRequests()
+{
+    for (const MSG& m : m_main.got) {
+        if (m.message == WM_SENDSMS || m.message == WM_FETCHNUMBER || m.message == WM_ORIGINATECALL) {
+            delete reinterpret_cast<CString*>(m.wParam);
+            if (m.message == WM_ORIGINATECALL)
+                delete reinterpret_cast<CString*>(m.lParam);
+        }
+    }
+    m_main.Clear();
+}
+
+int PageTest::Stored(char box)
+{
+    CDBLockGuard guard(g_DBAPI);
+    switch (box) {
+    case 'R': return g_DBAPI.GetInboxCount();
+    case 'S': return g_DBAPI.GetOutboxCount();
+    case 'B': return g_DBAPI.GetDraftCount();
+    case 'U': return g_DBAPI.GetTrashCount();
+    case 'N': return g_DBAPI.GetReportCount();
+    default: return -1;
+    }
 }
 
 bool PageTest::PopupShown()

@@ -70,7 +70,20 @@ protected:
     static int Inbox();
     static void Sql(const std::string& text);
     // Fills the inbox with read or unread, locked or unlocked rows written into the file.
-    void FillInbox(int count, char read, char lock);
+    void FillInbox(int count, char read, char lock) { FillBox('R', count, read, lock); }
+    void FillBox(char box, int count, char read, char lock);
+    // One message written into the file before the page opens; its id.
+    long AddMessage(char box, const std::string& number, const std::string& name, const std::string& content,
+                    char lock = 'N');
+    // The number of rows the database holds for a folder letter ('U' the trash).
+    static int Stored(char box);
+    static void ReopenDB();
+    // Frees the heap texts of the requests the main window got (it would have freed them).
+    void FreeMainRequests();
+    static CString RequestText(const MSG& m)
+    {
+        return m.wParam != 0 ? *reinterpret_cast<CString*>(m.wParam) : CString();
+    }
     size_t Sounds() const { return m_sound->Passes().size(); }
     bool PopupShown();
     static CString Res(LPCTSTR id);

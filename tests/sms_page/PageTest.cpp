@@ -67,7 +67,8 @@ TEST_F(PageTest, TheComposerButtonHidesTheListsAndDrawsNoFolderCounter)
     Pump(20);
     EXPECT_EQ(m_page->GetCurPane(), L'E');
     EXPECT_FALSE(m_page->GetList().IsWindowVisible());
-    EXPECT_TRUE(m_page->GetCountText().IsEmpty());
+    EXPECT_TRUE(m_page->GetEditor().IsWindowVisible());
+    EXPECT_EQ(m_page->GetCountText(), m_page->GetEditor().GetEditTitle()) << "the composer's counter";
     // Leaving the detail pane with a drafts letter changes nothing; 'R' goes to the inbox.
     m_page->SendMessage(WM_SMS_DETAIL_HIDE, L'B', 0);
     EXPECT_EQ(m_page->GetCurPane(), L'E');
@@ -100,7 +101,6 @@ TEST_F(PageTest, TheCloseChainRefusesInItsOrder)
     };
     const Case cases[] = {
         {CSMSDlg::BUSY_MANAGER_TRANSFER, TRUE, L'E', QVIDS_ADRBK_ERROR_TRANING},
-        {CSMSDlg::BUSY_SENDING, TRUE, L'E', QVIDS_NOTIFY_SMS_SENDING},
         {CSMSDlg::BUSY_NONE, TRUE, L'E', QVIDS_SMS_OPERATING},
         {CSMSDlg::BUSY_NONE, FALSE, L'E', QVIDS_NOTIFY_SMS_EXPORTING},
         {CSMSDlg::BUSY_NONE, FALSE, L'I', QVIDS_NOTIFY_SMS_INPORTING},
@@ -118,28 +118,6 @@ TEST_F(PageTest, TheCloseChainRefusesInItsOrder)
         EXPECT_EQ(ui::testing::MessageBoxes().size(), c.text != nullptr ? 1u : 0u);
     }
     m_page->SetBusy(FALSE);
-}
-
-TEST_F(PageTest, AnUnsavedMessageIsOfferedOnceAndCancelKeepsTheProgram)
-{
-    Open();
-    struct Case {
-        int answer;
-        BOOL result;
-        BOOL unsavedAfter;
-    };
-    const Case cases[] = {{IDCANCEL, FALSE, TRUE}, {IDNO, TRUE, FALSE}};
-    for (const Case& c : cases) {
-        m_page->SetUnsavedMessage(TRUE);
-        ui::testing::ClearMessageBoxes();
-        ui::testing::ExpectMessageBox(c.answer, Res(QVIDS_SMS_ASK_SAVE));
-        EXPECT_EQ(m_page->EnableClose(), c.result);
-        EXPECT_EQ(ui::testing::MessageBoxes().size(), 1u);
-        // A second question only while the change is still there.
-        if (c.unsavedAfter)
-            ui::testing::ExpectMessageBox(IDNO, Res(QVIDS_SMS_ASK_SAVE));
-        EXPECT_TRUE(m_page->EnableClose());
-    }
 }
 
 TEST_F(PageTest, RequestsForTheListsArePassedOnAndTheirBlocksTaken)

@@ -20,11 +20,7 @@ protected:
     }
     void PostSendSms(LPCTSTR numbers)
     {
-        const size_t n = std::wcslen(numbers) + 1;
-        auto* text = new WCHAR[n];
-        for (size_t i = 0; i < n; ++i)
-            text[i] = static_cast<WCHAR>(numbers[i]);
-        m_edit->SendMessage(WM_SENDSMS, reinterpret_cast<WPARAM>(text), 0);
+        m_edit->SendMessage(WM_SENDSMS, reinterpret_cast<WPARAM>(new CString(numbers)), 0);
     }
 };
 

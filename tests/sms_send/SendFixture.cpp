@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "CardReady.h"
 #include "ProgramFolder.h"
 #include "VirtualModem.h"
 
@@ -141,12 +142,8 @@ void SendTest::SetUp()
     WORD err = 0;
     ASSERT_TRUE(g_DBAPI.InitDB(&err)) << "error letter " << static_cast<char>(err);
 
+    nkdm_test::CardReadyToSend();
     CNetCardStatus& store = CNetCardStatus::Instance();
-    store.SetCardState(CNetCardStatus::CARD_AVAILABLE);
-    store.SetSimState(CNetCardStatus::SIM_USABLE);
-    store.SetSimSMSReady(TRUE);
-    store.SetSrvStatus(RZ_SYS_SRV_STATUS_SRV);
-    store.SetSMSSending(FALSE);
 
     m_main = std::make_unique<Page>();
     ASSERT_TRUE(m_main->Make(nullptr));

@@ -127,13 +127,22 @@ TEST_F(Player, LoopRepeatsUntilStop) {
     EXPECT_TRUE(Idle(p));
 }
 
-TEST_F(Player, PlayRightAfterStopRefusedUntilCloseHandled) {
+TEST_F(Player, PlayRightAfterStopStartsAtOnce) {
     CWaveMidi p;
     ASSERT_TRUE(p.PlayLoop(File("ring.wav")));
+    const HWND stopped = p.GetSafeHwnd();
     p.Stop();
-    EXPECT_FALSE(p.Play(File("ring.wav")));
+    ASSERT_TRUE(p.PlayLoop(File("ring.wav")));
+    EXPECT_FALSE(::IsWindow(stopped));
+    Pump();   // the first player's close finds nothing to close
+    EXPECT_TRUE(p.IsPlaying());
+    EXPECT_EQ(m_rec->RunningCount(), 1u);
+    ASSERT_TRUE(m_rec->Finish(true));
     Pump();
-    EXPECT_TRUE(p.Play(File("ring.wav")));
+    EXPECT_TRUE(p.IsPlaying());   // still looping
+    p.Stop();
+    Pump();
+    EXPECT_TRUE(Idle(p));
 }
 
 TEST_F(Player, MissingOrBrokenFileFailsAtOpenAndLeavesIdle) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 
+#include "AtReply.h"
 #include "RasBackend.h"
 
 namespace ras {
@@ -31,13 +32,7 @@ public:
         if (reply != "OK") return ERROR_FROM_DEVICE;
         // A late OK of an earlier command is no dial result.
         if (DWORD e = Command(ev, "ATD" + m_req.number.Utf8(), m_timeouts.dialMs, reply, true)) return e;
-        if (reply.rfind("CONNECT", 0) != 0) {
-            if (reply == "BUSY") return ERROR_LINE_BUSY;
-            if (reply == "NO ANSWER") return ERROR_NO_ANSWER;
-            if (reply == "NO CARRIER") return ERROR_NO_CARRIER;
-            if (reply == "NO DIALTONE" || reply == "NO DIAL TONE") return ERROR_NO_DIALTONE;
-            return ERROR_FROM_DEVICE;
-        }
+        if (DWORD e = DialReplyError(reply)) return e;
         m_online = true;
         for (RASCONNSTATE s : {RASCS_DeviceConnected, RASCS_AllDevicesConnected, RASCS_Authenticate,
                                RASCS_AuthNotify, RASCS_AuthProject, RASCS_Authenticated}) {
@@ -56,12 +51,10 @@ public:
                 m_online = false;
                 return ERROR_PORT_DISCONNECTED;  // the device went away
             }
-            pending.append(buf, got);
-            if (pending.find("NO CARRIER") != std::string::npos) {
+            if (SeesNoCarrier(pending, buf, got)) {
                 m_online = false;
                 return ERROR_REMOTE_DISCONNECTION;
             }
-            if (pending.size() > 64) pending.erase(0, pending.size() - 16);
         }
         return ERROR_USER_DISCONNECTION;
     }
@@ -103,22 +96,14 @@ private:
     DWORD Await(ILineEvents& ev, DWORD timeoutMs, std::string& reply, bool abortable) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
-            size_t nl;
-            while ((nl = m_buffer.find_first_of("\r\n")) != std::string::npos) {
-                std::string line = m_buffer.substr(0, nl);
-                m_buffer.erase(0, nl + 1);
-                if (!line.empty() && line != m_lastSent) {  // an echo is not an answer
-                    reply = line;
-                    return 0;
-                }
-            }
+            if (TakeReply(m_buffer, m_lastSent, reply)) return 0;
             if (abortable && ev.Aborted()) return ERROR_USER_DISCONNECTION;
             if (std::chrono::steady_clock::now() >= end) return ERROR_HARDWARE_FAILURE;
             char buf[256];
             DWORD got = 0;
             if (!m_port.Read(buf, sizeof buf, &got, kSliceMs)) return ERROR_PORT_DISCONNECTED;
             m_buffer.append(buf, got);
-            if (m_buffer.size() > 4096) m_buffer.erase(0, m_buffer.size() - 1024);
+            BoundReplyBuffer(m_buffer);
         }
     }
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "Phonebook.h"
 #include "RasBackend.h"
 
 struct RASCONN_OBJECT {
@@ -202,12 +203,6 @@ void RunDial(std::shared_ptr<Conn> c) {
     Finish(c, true);
 }
 
-void Copy(TCHAR* dst, size_t units, const CString& s) {
-    size_t n = std::min(static_cast<size_t>(s.GetLength()), units - 1);
-    std::wmemcpy(dst, s.GetString(), n);
-    dst[n] = 0;
-}
-
 CString Bounded(const TCHAR* s, size_t units) { return CString(std::wstring(s, wcsnlen(s, units))); }
 
 bool DialChars(const CString& s) {
@@ -238,22 +233,10 @@ CString AddrText(const RASIPADDR& a) {
     return s;
 }
 
-RASIPADDR AddrOf(const CString& text) {
-    unsigned v[4] = {};
-    RASIPADDR a{};
-    if (swscanf(text.GetString(), L"%u.%u.%u.%u", &v[0], &v[1], &v[2], &v[3]) == 4)
-        a = {static_cast<BYTE>(v[0]), static_cast<BYTE>(v[1]), static_cast<BYTE>(v[2]), static_cast<BYTE>(v[3])};
-    return a;
-}
-
 CString Text(const CString& path, LPCTSTR name, LPCTSTR key) {
     TCHAR buf[MAX_PATH + 1] = {};
     GetPrivateProfileString(name, key, _T(""), buf, MAX_PATH + 1, path);
     return buf;
-}
-
-DWORD Num(const CString& path, LPCTSTR name, LPCTSTR key) {
-    return static_cast<DWORD>(wcstoul(Text(path, name, key).GetString(), nullptr, 0));
 }
 
 bool MakeFolders(const CString& file) {
@@ -325,13 +308,7 @@ CString RasGetDefaultPhonebook() {
 
 // ------------------------------------------------------------ entries
 DWORD RasValidateEntryName(LPCTSTR phonebook, LPCTSTR name) {
-    if (name == nullptr) return ERROR_INVALID_NAME;
-    CString n(name);
-    if (n.IsEmpty() || n.GetLength() > RAS_MaxEntryName || n[0] == '.') return ERROR_INVALID_NAME;
-    CString trimmed(n);
-    if (trimmed.Trim().IsEmpty()) return ERROR_INVALID_NAME;
-    for (int i = 0; i < n.GetLength(); ++i)
-        if (n[i] < 0x20 || std::wcschr(L"\\/:*?\"<>|[]", n[i]) != nullptr) return ERROR_INVALID_NAME;
+    if (name == nullptr || !IsValidEntryName(name)) return ERROR_INVALID_NAME;
     CString path = PhonebookPath(phonebook);
     if (!path.IsEmpty() && EntryExists(path, name)) return ERROR_ALREADY_EXISTS;
     return 0;
@@ -353,34 +330,13 @@ DWORD RasGetEntryProperties(LPCTSTR phonebook, LPCTSTR name, RASENTRY* e, DWORD*
         e->dwfNetProtocols = RASNP_Ip;
         e->dwFramingProtocol = RASFP_Ppp;
         e->dwType = RASET_Phone;
-        Copy(e->szDeviceType, RAS_MaxDeviceType + 1, RASDT_Modem);
+        CopyText(e->szDeviceType, RAS_MaxDeviceType + 1, RASDT_Modem);
         return 0;
     }
     CString path = PhonebookPath(phonebook);
     if (path.IsEmpty()) return ERROR_CANNOT_OPEN_PHONEBOOK;
     if (!EntryExists(path, name)) return ERROR_CANNOT_FIND_PHONEBOOK_ENTRY;
-    e->dwfOptions = Num(path, name, _T("Options"));
-    e->dwfOptions2 = Num(path, name, _T("Options2"));
-    e->dwCountryID = Num(path, name, _T("CountryID"));
-    e->dwCountryCode = Num(path, name, _T("CountryCode"));
-    Copy(e->szAreaCode, RAS_MaxAreaCode + 1, Text(path, name, _T("AreaCode")));
-    Copy(e->szLocalPhoneNumber, RAS_MaxPhoneNumber + 1, Text(path, name, _T("PhoneNumber")));
-    e->ipaddr = AddrOf(Text(path, name, _T("IpAddress")));
-    e->ipaddrDns = AddrOf(Text(path, name, _T("IpDnsAddress")));
-    e->ipaddrDnsAlt = AddrOf(Text(path, name, _T("IpDns2Address")));
-    e->ipaddrWins = AddrOf(Text(path, name, _T("IpWinsAddress")));
-    e->ipaddrWinsAlt = AddrOf(Text(path, name, _T("IpWins2Address")));
-    e->dwFrameSize = Num(path, name, _T("FrameSize"));
-    e->dwfNetProtocols = Num(path, name, _T("NetProtocols"));
-    e->dwFramingProtocol = Num(path, name, _T("Framing"));
-    Copy(e->szScript, MAX_PATH, Text(path, name, _T("Script")));
-    Copy(e->szAutodialDll, MAX_PATH, Text(path, name, _T("AutodialDll")));
-    Copy(e->szAutodialFunc, MAX_PATH, Text(path, name, _T("AutodialFunc")));
-    Copy(e->szDeviceType, RAS_MaxDeviceType + 1, Text(path, name, _T("DeviceType")));
-    Copy(e->szDeviceName, RAS_MaxDeviceName + 1, Text(path, name, _T("Device")));
-    Copy(e->szCallbackNumber, RAS_MaxCallbackNumber + 1, Text(path, name, _T("CallbackNumber")));
-    e->dwType = Num(path, name, _T("Type"));
-    e->dwEncryptionType = Num(path, name, _T("Encryption"));
+    ReadPhonebookEntry([&](LPCTSTR key) { return Text(path, name, key); }, e);
     return 0;
 }
 
@@ -509,8 +465,8 @@ DWORD RasGetConnectStatus(HRASCONN h, RASCONNSTATUS* s) {
     const Conn& c = *it->second;
     s->rasconnstate = c.phase == Phase::External ? RASCS_Connected : c.state;
     s->dwError = c.error;
-    Copy(s->szDeviceType, RAS_MaxDeviceType + 1, c.deviceType);
-    Copy(s->szDeviceName, RAS_MaxDeviceName + 1, c.deviceName);
+    CopyText(s->szDeviceType, RAS_MaxDeviceType + 1, c.deviceType);
+    CopyText(s->szDeviceName, RAS_MaxDeviceName + 1, c.deviceName);
     return 0;
 }
 
@@ -535,10 +491,10 @@ DWORD RasEnumConnections(RASCONN* conns, DWORD* pcb, DWORD* count) {
         std::memset(&o, 0, sizeof o);
         o.dwSize = sizeof o;
         o.hrasconn = up[i]->handle;
-        Copy(o.szEntryName, RAS_MaxEntryName + 1, up[i]->entryName);
-        Copy(o.szDeviceType, RAS_MaxDeviceType + 1, up[i]->deviceType);
-        Copy(o.szDeviceName, RAS_MaxDeviceName + 1, up[i]->deviceName);
-        Copy(o.szPhonebook, MAX_PATH, up[i]->phonebook);
+        CopyText(o.szEntryName, RAS_MaxEntryName + 1, up[i]->entryName);
+        CopyText(o.szDeviceType, RAS_MaxDeviceType + 1, up[i]->deviceType);
+        CopyText(o.szDeviceName, RAS_MaxDeviceName + 1, up[i]->deviceName);
+        CopyText(o.szPhonebook, MAX_PATH, up[i]->phonebook);
     }
     *pcb = need;
     return 0;

@@ -299,8 +299,9 @@ struct ListCtl : Control {
     DWORD ex = 0;
     COLORREF bk = CLR_DEFAULT, text = CLR_DEFAULT, textBk = CLR_DEFAULT;
     int top = 0;
+    int left = 0;  // pixels scrolled to the right
     int selMark = -1;
-    QPointer<QScrollBar> vbar;
+    QPointer<QScrollBar> vbar, hbar;
     bool focus = false;
 
     void attach(WndData* w) override {
@@ -313,6 +314,18 @@ struct ListCtl : Control {
             auto* c = static_cast<ListCtl*>(ww->ctl.get());
             if (c->top != v) {
                 c->top = v;
+                ::InvalidateRect(h, nullptr, TRUE);
+            }
+        });
+        hbar = new QScrollBar(Qt::Horizontal, w->host);
+        hbar->hide();
+        QObject::connect(hbar, &QScrollBar::valueChanged, hbar, [h](int v) {
+            auto ww = wnd(h);
+            if (!ww) return;
+            auto* c = static_cast<ListCtl*>(ww->ctl.get());
+            if (c->left != v) {
+                c->left = v;
+                c->layout(ww.get());
                 ::InvalidateRect(h, nullptr, TRUE);
             }
         });
@@ -348,58 +361,106 @@ static int rowHeight(HWND h, ListCtl* c) {
     return fh;
 }
 
-static int pageRows(HWND h, ListCtl* c) {
-    RECT rc;
-    ::GetClientRect(h, &rc);
-    return std::max(1, (int)(rc.bottom - headerHeight(h)) / std::max(1, rowHeight(h, c)));
-}
-
 static HeaderCtl* headerOf(ListCtl* c) { return c->header ? hctl(c->header) : nullptr; }
 static int columnCount(ListCtl* c) { auto* hc = headerOf(c); return hc ? (int)hc->items.size() : 0; }
 
-static void updateScroll(HWND h, ListCtl* c) {
+static int columnLeft(ListCtl* c, int col) {
+    auto* hc = headerOf(c);
+    int x = 0;
+    for (int k = 0; hc && k < col && k < (int)hc->items.size(); ++k) x += hc->items[k].cxy;
+    return x;
+}
+
+constexpr int kScrollBar = 17;
+
+// Which scroll bars the list needs: the columns wider than the list ask for the horizontal one,
+// which takes a row's room, which can ask for the vertical one, which takes width.
+struct ListScroll {
+    int width = 0, height = 0;  // the client area
+    int rows = 1;               // rows that fit
+    int view = 0;               // the width the columns are seen in
+    int total = 0;              // the columns' width
+    bool vert = false, horz = false;
+};
+
+static ListScroll listScroll(HWND h, ListCtl* c) {
+    ListScroll ls;
+    RECT rc;
+    ::GetClientRect(h, &rc);
+    ls.width = rc.right;
+    ls.height = rc.bottom;
+    int rh = std::max(1, rowHeight(h, c));
+    int room = (int)rc.bottom - headerHeight(h);
     int n = (int)c->rows.size();
-    int page = pageRows(h, c);
-    int maxTop = std::max(0, n - page);
+    bool noScroll = (DWORD)GetWindowLongPtr(h, GWL_STYLE) & LVS_NOSCROLL;
+    ls.total = columnLeft(c, columnCount(c));
+    if (!noScroll) {
+        ls.horz = ls.total > ls.width;
+        ls.vert = n > std::max(1, (room - (ls.horz ? kScrollBar : 0)) / rh);
+        if (ls.vert && !ls.horz && ls.total > ls.width - kScrollBar) {
+            ls.horz = true;
+            ls.vert = n > std::max(1, (room - kScrollBar) / rh);
+        }
+    }
+    ls.rows = std::max(1, (room - (ls.horz ? kScrollBar : 0)) / rh);
+    ls.view = std::max(0, ls.width - (ls.vert ? kScrollBar : 0));
+    return ls;
+}
+
+static int pageRows(HWND h, ListCtl* c) { return listScroll(h, c).rows; }
+
+// The header is the columns' width and moves left with the list (GUI thread).
+static void placeHeader(ListCtl* c, int width, int hh) {
+    auto hw = c->header ? wnd(c->header) : nullptr;
+    if (!hw) return;
+    QRect g(-c->left, 0, std::max(width + c->left, columnLeft(c, columnCount(c))), hh);
+    {
+        std::lock_guard<std::recursive_mutex> lk(lock());
+        if (hw->geom == g) return;
+        hw->geom = g;
+    }
+    setWidgetGeometry(hw.get());
+    QRegion all(QRect(0, 0, g.width(), hh));
+    invalidate(hw.get(), &all, true);
+}
+
+static void updateScroll(HWND h, ListCtl* c) {
+    ListScroll ls = listScroll(h, c);
+    int n = (int)c->rows.size();
+    int maxTop = std::max(0, n - ls.rows);
     if (c->top > maxTop) c->top = maxTop;
     if (c->top < 0) c->top = 0;
+    int maxLeft = ls.horz ? std::max(0, ls.total - ls.view) : 0;
+    if (c->left > maxLeft) c->left = maxLeft;
+    if (c->left < 0) c->left = 0;
     int top = c->top;
-    bool noScroll = (DWORD)GetWindowLongPtr(h, GWL_STYLE) & LVS_NOSCROLL;
-    runOnGui([h, n, page, maxTop, top, noScroll] {
+    int hh = headerHeight(h);
+    runOnGui([h, ls, maxTop, maxLeft, top, hh] {
         auto* cc = lctl(h);
-        auto w = wnd(h);
-        if (!cc || !w || !cc->vbar) return;
-        QSignalBlocker b(cc->vbar);
-        cc->vbar->setRange(0, maxTop);
-        cc->vbar->setPageStep(page);
-        cc->vbar->setValue(top);
-        cc->vbar->setVisible(!noScroll && n > page);
-        (void)w;
+        if (!cc || !cc->vbar || !cc->hbar) return;
+        {
+            QSignalBlocker b(cc->vbar);
+            cc->vbar->setGeometry(ls.width - kScrollBar, hh, kScrollBar,
+                                  std::max(0, ls.height - hh - (ls.horz ? kScrollBar : 0)));
+            cc->vbar->setRange(0, maxTop);
+            cc->vbar->setPageStep(ls.rows);
+            cc->vbar->setValue(top);
+            cc->vbar->setVisible(ls.vert);
+        }
+        {
+            QSignalBlocker b(cc->hbar);
+            cc->hbar->setGeometry(0, ls.height - kScrollBar, ls.view, kScrollBar);
+            cc->hbar->setRange(0, maxLeft);
+            cc->hbar->setPageStep(std::max(1, ls.view));
+            cc->hbar->setSingleStep(20);
+            cc->hbar->setValue(cc->left);
+            cc->hbar->setVisible(ls.horz);
+        }
+        placeHeader(cc, ls.width, hh);
     });
 }
 
-void ListCtl::layout(WndData* w) {
-    HWND h = w->hwnd;
-    QSize s = w->clientSize();
-    int hh = headerHeight(h);
-    if (vbar) vbar->setGeometry(s.width() - 17, hh, 17, std::max(0, s.height() - hh));
-    if (header) {
-        HWND hd = header;
-        int width = s.width();
-        // The header follows the list's width (on the list's thread).
-        auto hw = wnd(hd);
-        if (hw) {
-            std::lock_guard<std::recursive_mutex> g(lock());
-            hw->geom = QRect(0, 0, width, hh);
-        }
-        if (hw) setWidgetGeometry(hw.get());
-        if (hw) {
-            QRegion all(QRect(0, 0, width, hh));
-            invalidate(hw.get(), &all, true);
-        }
-    }
-    updateScroll(h, this);
-}
+void ListCtl::layout(WndData* w) { updateScroll(w->hwnd, this); }
 
 static void lvNotify(HWND h, UINT code, int item, int sub = 0, UINT newState = 0, UINT oldState = 0, UINT changed = 0,
                      LPARAM data = 0, POINT pt = POINT{0, 0}) {
@@ -450,16 +511,11 @@ static int rowAt(HWND h, ListCtl* c, POINT p) {
     return i >= 0 && i < (int)c->rows.size() ? i : -1;
 }
 
-static int columnLeft(ListCtl* c, int col) {
-    auto* hc = headerOf(c);
-    int x = 0;
-    for (int k = 0; hc && k < col && k < (int)hc->items.size(); ++k) x += hc->items[k].cxy;
-    return x;
-}
-
+// x is in the list's client area.
 static int columnAt(ListCtl* c, int x) {
     auto* hc = headerOf(c);
     if (!hc) return 0;
+    x += c->left;
     int left = 0;
     for (int k = 0; k < (int)hc->items.size(); ++k) {
         if (x >= left && x < left + hc->items[k].cxy) return k;
@@ -474,7 +530,7 @@ static RECT rowRect(HWND h, ListCtl* c, int i) {
     int rh = rowHeight(h, c);
     int y = headerHeight(h) + (i - c->top) * rh;
     int w = std::max<int>(columnLeft(c, columnCount(c)), 0);
-    return RECT{0, y, w ? w : rc.right, y + rh};
+    return RECT{-c->left, y, (w ? w : rc.right) - c->left, y + rh};
 }
 
 static void paintList(HWND h, ListCtl* c) {
@@ -500,7 +556,7 @@ static void paintList(HWND h, ListCtl* c) {
         bool sel = (row.state & LVIS_SELECTED) && showSel;
         COLORREF selBk = GetSysColor(c->focus ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
         COLORREF selText = GetSysColor(c->focus ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
-        int x = 0;
+        int x = -c->left;
         for (int col = 0; col < cols; ++col) {
             int cw = hc && col < (int)hc->items.size() ? hc->items[col].cxy : rc.right;
             RECT cell{x, y, x + cw, y + rh};
@@ -542,12 +598,12 @@ static void paintList(HWND h, ListCtl* c) {
             d->FillSolidRect(0, y + rh - 1, x, 1, GetSysColor(COLOR_BTNFACE));
         }
         if ((row.state & LVIS_FOCUSED) && c->focus) {
-            RECT f{0, y, full ? x : (hc && !hc->items.empty() ? hc->items[0].cxy : x), y + rh};
+            RECT f{-c->left, y, full ? x : (hc && !hc->items.empty() ? hc->items[0].cxy - c->left : x), y + rh};
             DrawFocusRect(dc, &f);
         }
     }
     if (c->ex & LVS_EX_GRIDLINES) {
-        int x = 0;
+        int x = -c->left;
         for (int col = 0; hc && col < (int)hc->items.size(); ++col) {
             x += hc->items[col].cxy;
             d->FillSolidRect(x - 1, hh, 1, rc.bottom - hh, GetSysColor(COLOR_BTNFACE));
@@ -937,7 +993,7 @@ static LRESULT lvHitTest(HWND h, ListCtl* c, UINT msg, LPARAM lp) {
     ht->iSubItem = col;
     int icx = 0, icy = 0;
     if (c->small) ImageList_GetIconSize(c->small, &icx, &icy);
-    ht->flags = (col == 0 && c->small && ht->pt.x < 2 + icx) ? LVHT_ONITEMICON : LVHT_ONITEMLABEL;
+    ht->flags = (col == 0 && c->small && ht->pt.x + c->left < 2 + icx) ? LVHT_ONITEMICON : LVHT_ONITEMLABEL;
     return i;
 }
 
@@ -964,7 +1020,7 @@ static LRESULT lvSubItemRect(HWND h, ListCtl* c, WPARAM wp, LPARAM lp) {
     RECT row = rowRect(h, c, (int)wp);
     auto* hc = headerOf(c);
     if (!hc || sub < 0 || sub >= (int)hc->items.size()) return FALSE;
-    int x = columnLeft(c, sub);
+    int x = columnLeft(c, sub) - c->left;
     *r = sub == 0 && r->left == LVIR_BOUNDS ? row : RECT{x, row.top, x + hc->items[sub].cxy, row.bottom};
     return TRUE;
 }
@@ -986,7 +1042,7 @@ static LRESULT lvHeaderNotify(HWND h, ListCtl* c, WPARAM wp, LPARAM lp) {
         return r;
     }
     case HDN_ITEMCHANGED:
-        ::InvalidateRect(h, nullptr, TRUE);
+        redrawList(h, c);
         return parent ? ::SendMessage(parent, WM_NOTIFY, wp, lp) : 0;
     default:
         return parent ? ::SendMessage(parent, WM_NOTIFY, wp, lp) : 0;
@@ -1018,6 +1074,11 @@ static LRESULT lvKeyDown(HWND h, ListCtl* c, WPARAM wp) {
     kd.wVKey = (WORD)wp;
     notifyParentNM(h, LVN_KEYDOWN, &kd.hdr);
     if (!IsWindow(h) || c != lctl(h)) return 0;
+    if (wp == VK_LEFT || wp == VK_RIGHT) {
+        c->left += wp == VK_LEFT ? -20 : 20;
+        redrawList(h, c);
+        return 0;
+    }
     int n = (int)c->rows.size();
     if (!n) return 0;
     int cur = -1;
@@ -1090,6 +1151,7 @@ LRESULT CALLBACK listProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case LVM_SCROLL: {
         int dy = (int)lp / std::max(1, rowHeight(h, c));
         c->top += dy;
+        c->left += (int)wp;
         redrawList(h, c);
         return TRUE;
     }

@@ -1,6 +1,7 @@
 // The private-profile (INI) engine.
 #include <win/cstring.h>
 #include <win/profile.h>
+#include <win/profiletext.h>
 #include <win/system.h>
 
 #include <fcntl.h>
@@ -20,168 +21,13 @@
 #include <vector>
 
 #include "internal.h"
+#include "profiledoc.h"
 
 using namespace nkdm::internal;
 
 namespace {
 
-enum class Enc { Utf8, Utf8Bom, Utf16Le };
-
-struct Line {
-    std::wstring text;
-    std::string eol;   // "\n", "\r\n" or "" (last line without one)
-};
-
-struct Key {
-    std::wstring fold;
-    size_t line;
-};
-
-struct Section {
-    std::wstring name, fold;
-    size_t header;               // line of "[name]"
-    size_t end;                  // first line after the section
-    std::vector<Key> keys;       // in order
-};
-
-struct Doc {
-    Enc enc = Enc::Utf8;
-    std::vector<Line> lines;
-    std::vector<Section> sections;
-    std::unordered_map<std::wstring, size_t> byName;   // first section of each folded name
-
-    void Index();
-    const Section* Find(const std::wstring& fold) const {
-        auto it = byName.find(fold);
-        return it == byName.end() ? nullptr : &sections[it->second];
-    }
-};
-
-const wchar_t kBlanks[] = L" \t";
-
-std::wstring Trim(const std::wstring& s) {
-    size_t a = s.find_first_not_of(kBlanks);
-    if (a == std::wstring::npos) return L"";
-    size_t b = s.find_last_not_of(kBlanks);
-    return s.substr(a, b - a + 1);
-}
-
-std::wstring Fold(const std::wstring& s) {
-    std::wstring r(s);
-    for (auto& c : r) c = static_cast<wchar_t>(towlower(c));
-    return r;
-}
-
-enum class Kind { Blank, Comment, Header, KeyLine };
-
-Kind Classify(const std::wstring& t) {
-    if (t.empty()) return Kind::Blank;
-    if (t[0] == L';') return Kind::Comment;
-    if (t[0] == L'[') return Kind::Header;
-    return Kind::KeyLine;
-}
-
-std::wstring HeaderName(const std::wstring& t) {
-    size_t close = t.find(L']');
-    return Trim(t.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1));
-}
-
-void SplitKey(const std::wstring& t, std::wstring& key, std::wstring& value, bool& hasEq) {
-    size_t eq = t.find(L'=');
-    hasEq = eq != std::wstring::npos;
-    key = Trim(hasEq ? t.substr(0, eq) : t);
-    value = hasEq ? Trim(t.substr(eq + 1)) : L"";
-}
-
-void Doc::Index() {
-    sections.clear();
-    byName.clear();
-    for (size_t i = 0; i < lines.size(); ++i) {
-        std::wstring t = Trim(lines[i].text);
-        switch (Classify(t)) {
-        case Kind::Header: {
-            if (!sections.empty()) sections.back().end = i;
-            Section s;
-            s.name = HeaderName(t);
-            s.fold = Fold(s.name);
-            s.header = i;
-            s.end = lines.size();
-            sections.push_back(std::move(s));
-            break;
-        }
-        case Kind::KeyLine:
-            if (!sections.empty()) {
-                std::wstring k, v;
-                bool eq;
-                SplitKey(t, k, v, eq);
-                if (!k.empty()) sections.back().keys.push_back({Fold(k), i});
-            }
-            break;
-        default:
-            break;
-        }
-    }
-    if (!sections.empty()) sections.back().end = lines.size();
-    for (size_t i = 0; i < sections.size(); ++i) byName.emplace(sections[i].fold, i);
-}
-
-// ---- bytes <-> lines ----
-
-Doc Parse(const std::string& bytes) {
-    Doc d;
-    std::wstring text;
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        d.enc = Enc::Utf16Le;
-        std::u16string u;
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-            u += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
-        text = nkdm::Utf16ToWide(u);
-    } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        d.enc = Enc::Utf8Bom;
-        text = Utf8ToWideEscaped(std::string_view(bytes).substr(3));
-    } else {
-        text = Utf8ToWideEscaped(bytes);
-    }
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t nl = text.find(L'\n', pos);
-        Line l;
-        if (nl == std::wstring::npos) {
-            l.text = text.substr(pos);
-            pos = text.size();
-        } else {
-            l.text = text.substr(pos, nl - pos);
-            l.eol = "\n";
-            pos = nl + 1;
-        }
-        if (!l.text.empty() && l.text.back() == L'\r') {
-            l.text.pop_back();
-            l.eol = l.eol.empty() ? "\r" : "\r\n";
-        }
-        d.lines.push_back(std::move(l));
-    }
-    d.Index();
-    return d;
-}
-
-std::string Serialise(const Doc& d) {
-    std::wstring text;
-    for (auto& l : d.lines) {
-        text += l.text;
-        for (char c : l.eol) text += static_cast<wchar_t>(c);
-    }
-    if (d.enc == Enc::Utf16Le) {
-        std::string out = "\xFF\xFE";
-        for (char16_t u : nkdm::WideToUtf16(text)) {
-            out += static_cast<char>(u & 0xFF);
-            out += static_cast<char>(u >> 8);
-        }
-        return out;
-    }
-    std::string out = WideToUtf8Escaped(text);
-    if (d.enc == Enc::Utf8Bom) out.insert(0, "\xEF\xBB\xBF");
-    return out;
-}
+using namespace nkdm::profile;
 
 // ---- reading with a cache that follows the disk ----
 
@@ -281,27 +127,6 @@ DWORD CopyList(const std::vector<std::wstring>& items, LPTSTR buf, DWORD n) {
     buf[n - 2] = 0;
     buf[n - 1] = 0;
     return n - 2;
-}
-
-std::wstring Unquote(std::wstring v) {
-    if (v.size() >= 2 && (v[0] == L'"' || v[0] == L'\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
-    return v;
-}
-
-bool LookUp(const Doc* d, LPCTSTR section, LPCTSTR key, std::wstring& value) {
-    if (!d) return false;
-    const Section* s = d->Find(Fold(Trim(section)));
-    if (!s) return false;
-    std::wstring kf = Fold(Trim(key));
-    for (auto& k : s->keys) {
-        if (k.fold != kf) continue;
-        std::wstring name, v;
-        bool eq;
-        SplitKey(Trim(d->lines[k.line].text), name, v, eq);
-        value = Unquote(v);
-        return true;
-    }
-    return false;
 }
 
 // ---- writing ----
@@ -420,34 +245,11 @@ void AppendSection(Doc& d, const std::wstring& name, std::vector<std::wstring> b
 
 DWORD GetPrivateProfileString(LPCTSTR section, LPCTSTR key, LPCTSTR def, LPTSTR buf, DWORD n, LPCTSTR file) {
     if (!buf || n == 0) return 0;
-    auto doc = file ? Load(PathToUtf8(file)) : nullptr;
-    if (!section) {
-        std::vector<std::wstring> names;
-        std::vector<std::wstring> seen;
-        if (doc)
-            for (auto& s : doc->sections)
-                if (std::find(seen.begin(), seen.end(), s.fold) == seen.end()) {
-                    seen.push_back(s.fold);
-                    names.push_back(s.name);
-                }
-        return CopyList(names, buf, n);
-    }
-    if (!key) {
-        std::vector<std::wstring> keys, seen;
-        const Section* s = doc ? doc->Find(Fold(Trim(section))) : nullptr;
-        if (s)
-            for (auto& k : s->keys)
-                if (std::find(seen.begin(), seen.end(), k.fold) == seen.end()) {
-                    seen.push_back(k.fold);
-                    std::wstring name, v;
-                    bool eq;
-                    SplitKey(Trim(doc->lines[k.line].text), name, v, eq);
-                    keys.push_back(name);
-                }
-        return CopyList(keys, buf, n);
-    }
+    const nkdm::ProfileText text(file ? Load(PathToUtf8(file)) : nullptr);
+    if (!section) return CopyList(text.SectionNames(), buf, n);
+    if (!key) return CopyList(text.KeyNames(section), buf, n);
     std::wstring value;
-    if (LookUp(doc.get(), section, key, value)) return CopyValue(value, buf, n);
+    if (text.Value(section, key, value)) return CopyValue(value, buf, n);
     std::wstring d = def ? def : L"";
     size_t e = d.find_last_not_of(kBlanks);
     d = e == std::wstring::npos ? L"" : d.substr(0, e + 1);
@@ -456,9 +258,8 @@ DWORD GetPrivateProfileString(LPCTSTR section, LPCTSTR key, LPCTSTR def, LPTSTR 
 
 UINT GetPrivateProfileInt(LPCTSTR section, LPCTSTR key, INT def, LPCTSTR file) {
     if (!section || !key || !file) return static_cast<UINT>(def);
-    auto doc = Load(PathToUtf8(file));
     std::wstring v;
-    if (!LookUp(doc.get(), section, key, v)) return static_cast<UINT>(def);
+    if (!nkdm::ProfileText(Load(PathToUtf8(file))).Value(section, key, v)) return static_cast<UINT>(def);
     size_t i = 0;
     while (i < v.size() && (v[i] == L' ' || v[i] == L'\t')) ++i;
     bool neg = false;
@@ -473,15 +274,8 @@ UINT GetPrivateProfileInt(LPCTSTR section, LPCTSTR key, INT def, LPCTSTR file) {
 
 DWORD GetPrivateProfileSection(LPCTSTR section, LPTSTR buf, DWORD n, LPCTSTR file) {
     if (!buf || n == 0) return 0;
-    auto doc = section && file ? Load(PathToUtf8(file)) : nullptr;
-    std::vector<std::wstring> lines;
-    const Section* s = doc ? doc->Find(Fold(Trim(section))) : nullptr;
-    if (s)
-        for (size_t i = s->header + 1; i < s->end; ++i) {
-            std::wstring t = Trim(doc->lines[i].text);
-            if (Classify(t) == Kind::KeyLine) lines.push_back(t);
-        }
-    return CopyList(lines, buf, n);
+    if (!section || !file) return CopyList({}, buf, n);
+    return CopyList(nkdm::ProfileText(Load(PathToUtf8(file))).SectionLines(section), buf, n);
 }
 
 DWORD GetPrivateProfileSectionNames(LPTSTR buf, DWORD n, LPCTSTR file) {
