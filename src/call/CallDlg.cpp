@@ -5,6 +5,7 @@
 #include "addressbook/AddressPopUpDlg.h"
 #include "ResMgr/ResMgr.h"
 #include "call/CallPageText.h"
+#include "common/CommonFunc.h"
 #include "common/DeviceCall.h"
 #include "common/IniData.h"
 #include "common/Storage.h"
@@ -35,6 +36,7 @@ constexpr UINT kPromptBox = MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND;
 constexpr UINT kErrorBox = MB_OK | MB_ICONERROR | MB_SETFOREGROUND;
 constexpr const wchar_t* kNoOrigNumber = L"OrigianteCall";   // a text no number equals
 constexpr int kDtmfKept = 32;
+constexpr int kNumberLineChars = 11;
 
 const DLGITEMTEMPLATEEX kCallItems[] = {
     {CCallDlg::IDC_CALL_TITLE, DLGK_STATIC, SS_LEFT | SS_CENTERIMAGE, 0, {12, 0, 400, kBandHeight}, L"Calls"},
@@ -42,12 +44,29 @@ const DLGITEMTEMPLATEEX kCallItems[] = {
     {CCallDlg::IDC_CALL_LOGO, DLGK_STATIC, SS_CENTER, 0, {41, 220, 285, 25}, L""},
     {CCallDlg::IDC_CALL_NAME, DLGK_STATIC, SS_LEFT, 0, {95, 100, 200, 30}, L""},
     {CCallDlg::IDC_CALL_STATUS, DLGK_STATIC, SS_RIGHT, 0, {41, 228, 228, 25}, L""},
-    {CCallDlg::IDC_CALL_NUMBER, DLGK_EDIT, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 0, {41, 134, 480, 26}, L""},
+    {CCallDlg::IDC_CALL_NUMBER, DLGK_EDIT, ES_MULTILINE | ES_AUTOHSCROLL | WS_TABSTOP, 0, {41, 134, 480, 26}, L""},
     {CCallDlg::IDC_CALL_EMERGENCY, DLGK_STATIC, SS_LEFT, 0, {105, 110, 280, 80}, L"", 0, nullptr, TRUE},
-    {CCallDlg::IDC_CALL_DIAL, DLGK_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, {366, 60, 80, 30}, L"Dial"},
-    {CCallDlg::IDC_CALL_CUT, DLGK_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, {456, 60, 80, 30}, L"Cut"},
-    {CCallDlg::IDC_CALL_CLR, DLGK_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, {366, 100, 80, 30}, L"Clr"},
-    {CCallDlg::IDC_CALL_BOOK, DLGK_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, 0, {456, 100, 80, 30}, L"Book"},
+    {CCallDlg::IDC_CALL_DIAL, DLGK_BUTTON, BS_OWNERDRAW | WS_TABSTOP, 0, {368, 62, 84, 34}, L""},
+    {CCallDlg::IDC_CALL_CUT, DLGK_BUTTON, BS_OWNERDRAW | WS_TABSTOP, 0, {459, 62, 84, 34}, L""},
+    {CCallDlg::IDC_CALL_CLR, DLGK_BUTTON, BS_OWNERDRAW | WS_TABSTOP, 0, {368, 101, 52, 30}, L""},
+    {CCallDlg::IDC_CALL_MUTE, DLGK_BUTTON, BS_OWNERDRAW | WS_TABSTOP, 0, {424, 101, 52, 30}, L""},
+    {CCallDlg::IDC_CALL_BOOK, DLGK_BUTTON, BS_OWNERDRAW | WS_TABSTOP, 0, {480, 101, 52, 30}, L""},
+    {CCallDlg::IDC_KEY_1, DLGK_BUTTON, BS_OWNERDRAW, 0, {368, 134, 52, 30}, L""},
+    {CCallDlg::IDC_KEY_2, DLGK_BUTTON, BS_OWNERDRAW, 0, {424, 134, 52, 30}, L""},
+    {CCallDlg::IDC_KEY_3, DLGK_BUTTON, BS_OWNERDRAW, 0, {480, 134, 52, 30}, L""},
+    {CCallDlg::IDC_KEY_4, DLGK_BUTTON, BS_OWNERDRAW, 0, {368, 166, 52, 30}, L""},
+    {CCallDlg::IDC_KEY_5, DLGK_BUTTON, BS_OWNERDRAW, 0, {424, 166, 52, 30}, L""},
+    {CCallDlg::IDC_KEY_6, DLGK_BUTTON, BS_OWNERDRAW, 0, {480, 166, 52, 30}, L""},
+    {CCallDlg::IDC_KEY_7, DLGK_BUTTON, BS_OWNERDRAW, 0, {368, 199, 52, 30}, L""},
+    {CCallDlg::IDC_KEY_8, DLGK_BUTTON, BS_OWNERDRAW, 0, {424, 199, 52, 30}, L""},
+    {CCallDlg::IDC_KEY_9, DLGK_BUTTON, BS_OWNERDRAW, 0, {480, 199, 52, 30}, L""},
+    {CCallDlg::IDC_KEY_STAR, DLGK_BUTTON, BS_OWNERDRAW, 0, {368, 233, 52, 30}, L""},
+    {CCallDlg::IDC_KEY_0, DLGK_BUTTON, BS_OWNERDRAW, 0, {424, 233, 52, 30}, L""},
+    {CCallDlg::IDC_KEY_HASH, DLGK_BUTTON, BS_OWNERDRAW, 0, {480, 233, 52, 30}, L""},
+    {CCallDlg::IDC_CALL_SPEAKER, DLGK_STATIC, SS_BITMAP, 0, {26, 306, 30, 30}, nullptr},
+    {CCallDlg::IDC_VOLUME_DOWN, DLGK_BUTTON, BS_OWNERDRAW | WS_TABSTOP, 0, {63, 310, 22, 22}, L"-"},
+    {CCallDlg::IDC_VOLUME_SLIDER, DLGK_STATIC, SS_NOTIFY, 0, {89, 311, 220, 18}, nullptr},
+    {CCallDlg::IDC_VOLUME_UP, DLGK_BUTTON, BS_OWNERDRAW | WS_TABSTOP, 0, {314, 310, 22, 22}, L"+"},
 };
 const DLGTEMPLATEEX kCallDlg = {CCallDlg::IDD, WS_CHILD | DS_CONTROL, 0, {0, 0, 564, 411}, L"", L"Arial", 9, FALSE,
                                 kCallItems, std::size(kCallItems)};
@@ -141,6 +160,17 @@ BEGIN_MESSAGE_MAP(CCallDlg, CModulePage)
     ON_MESSAGE(WM_MINLOCK_STATUS, OnMinLockStatus)
     ON_MESSAGE(WM_EMERGENCY_MODE_ON, OnEmergencyOn)
     ON_MESSAGE(WM_EMERGENCY_MODE_OFF, OnEmergencyOff)
+    ON_BN_CLICKED(IDC_VOLUME_DOWN, OnVolumeDown)
+    ON_BN_CLICKED(IDC_VOLUME_UP, OnVolumeUp)
+    ON_BN_CLICKED(IDC_CALL_MUTE, OnMicMute)
+    ON_MESSAGE(WM_VOLUME_MOVED, OnVolumeMoved)
+    ON_MESSAGE(WM_BTN_DOWN, OnBtnDown)
+    ON_MESSAGE(WM_BTN_UP, OnBtnUp)
+    ON_MESSAGE(WM_STARKEY_CLICK, OnStarSingleClick)
+    ON_MESSAGE(WM_STARKEY_DBLCLK, OnStarDoubleClick)
+    ON_MESSAGE(WM_BTN_DBLCLK, OnBtnDblClk)
+    ON_MESSAGE(WM_CALL_CHAR, OnCallCharMessage)
+    ON_EN_KILLFOCUS(IDC_CALL_NUMBER, OnPadKillFocus)
 END_MESSAGE_MAP()
 
 CCallDlg::CCallDlg(CWnd* pMainWnd)
@@ -176,6 +206,8 @@ BOOL CCallDlg::OnInitDialog()
         label->ShowWindow(SW_HIDE);
     callpage::CSysConfig().GetCallDlgHoldMsgRect(m_rcLcdMessage);
     InitLcd();
+    InitNumberField();
+    InitButtons();
     if (!m_notifyThread.Start(m_hWnd, CNotifyThread::kModeCall))
         CallLog(LOG_ERROR, L"the call pop-up's thread did not start");
     if (CWnd* app = AfxGetMainWnd())
@@ -223,6 +255,7 @@ void CCallDlg::OnCardStateChanged(UINT message)
         m_nCardStatus = 3;
         m_lstOtaspNumbers.clear();
         ReadOtaspNumbers();
+        ReadVolumes();
         break;
     case WM_NOSIMCARD: m_nCardStatus = 4; break;
     case WM_LOCKSIMCARD: m_nCardStatus = 5; break;
@@ -734,6 +767,7 @@ void CCallDlg::OnCallConnect(uint32_t hCall)
         AppendFirstLeg();
     }
     m_enCallStatus = Call_Status_Talking;
+    m_btnStar.SetTalkMode(TRUE);
     UpdateLcdTalking();
     SetDialFocus();
     SendToMain(WM_HOSTSTATUS_UPDATE, 2, 2);
@@ -945,6 +979,7 @@ void CCallDlg::ShowEndCauseBox(const SCallEventEndType& end, TCHAR type, int dur
 void CCallDlg::ResetCallStatus()
 {
     StopRing();
+    ResetPad();
     m_strOrigNumber = kNoOrigNumber;
     m_strDtmfNumber.Empty();
     m_bDtmfStatus = FALSE;
@@ -977,7 +1012,10 @@ BOOL CCallDlg::IsMinLockRefused(const CString& number) const
 void CCallDlg::ShowNumber(const CString& number)
 {
     m_bSettingNumber = TRUE;
-    SetDlgItemText(IDC_CALL_NUMBER, number);
+    if (m_editNumber.GetSafeHwnd() != nullptr)
+        m_editNumber.SetNumber(number);
+    else
+        SetDlgItemText(IDC_CALL_NUMBER, number);
     m_bSettingNumber = FALSE;
 }
 
@@ -997,9 +1035,23 @@ void CCallDlg::ShowStatus(LPCTSTR textId)
 
 CString CCallDlg::GetNumberFieldText() const
 {
+    if (m_editNumber.GetSafeHwnd() != nullptr)
+        return m_editNumber.GetNumber();
     TCHAR buf[128] = {};
     GetDlgItemText(IDC_CALL_NUMBER, buf, 127);
-    return buf;
+    return CCallTransEdit::StripBreaks(buf);
+}
+
+// The number field: large digits in lines of 11, growing upwards over the screen, taking only
+// the number characters.
+void CCallDlg::InitNumberField()
+{
+    if (!m_editNumber.SubclassDlgItem(IDC_CALL_NUMBER, this))
+        return;
+    m_editNumber.SetLineChars(kNumberLineChars);
+    m_editNumber.SetAllowChars(g_strDialChars);
+    m_editNumber.SetLimitText(CCallTransEdit::kTextLimit);
+    m_editNumber.SetBaseRect(m_rcNumberBase);
 }
 
 void CCallDlg::SetDialFocus()

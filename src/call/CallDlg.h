@@ -5,9 +5,12 @@
 #pragma once
 
 #include "call/CallApi.h"
+#include "call/CallBmpClickButton.h"
+#include "call/CallBmpVolume.h"
 #include "call/CallClock.h"
 #include "call/CallDb.h"
 #include "call/CallLastRecordDlg.h"
+#include "call/CallTransEdit.h"
 #include "call/NotifyThread.h"
 #include "controls/BitmapEx.h"
 #include "controls/ModulePage.h"
@@ -33,6 +36,23 @@ public:
         IDC_CALL_CLR = 13170,
         IDC_CALL_NUMBER = 13190,
         IDC_CALL_EMERGENCY = 1120,
+        IDC_KEY_2 = 13010,
+        IDC_KEY_3 = 13020,
+        IDC_KEY_5 = 13030,
+        IDC_KEY_6 = 13040,
+        IDC_KEY_8 = 13050,
+        IDC_KEY_9 = 13060,
+        IDC_KEY_0 = 13070,
+        IDC_KEY_HASH = 13080,
+        IDC_VOLUME_UP = 13090,
+        IDC_KEY_1 = 13100,
+        IDC_KEY_4 = 13110,
+        IDC_KEY_7 = 13120,
+        IDC_KEY_STAR = 13130,
+        IDC_VOLUME_DOWN = 13180,
+        IDC_VOLUME_SLIDER = 13240,
+        IDC_CALL_SPEAKER = 13250,
+        IDC_CALL_MUTE = 13260,
     };
     // m_enCallStatus
     enum {
@@ -128,6 +148,15 @@ public:
     // The event id's window message (0 for an id the page does not take).
     static UINT MessageOfEvent(DWORD dwEventId);
 
+    // Dial pad and volume.
+    enum { kPadKeys = 11 };
+    BOOL IsMicMuted() const { return m_bMicMute; }
+    const CCallBmpVolume& GetVolumeSlider() const { return m_sliderVolume; }
+    const CString& GetDtmfNumber() const { return m_strDtmfNumber; }
+    BOOL IsKeyReady() const { return m_bKeyReady; }
+    // The earpiece maximum the device reported last (4 before the first read).
+    static BYTE GetStoredMaxVolume();
+
 protected:
     BOOL OnInitDialog() override;
     LPCTSTR GetCloseRefusal() const override;
@@ -155,13 +184,28 @@ protected:
     afx_msg LRESULT OnMinLockStatus(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnEmergencyOn(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnEmergencyOff(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnVolumeDown();
+    afx_msg void OnVolumeUp();
+    afx_msg void OnMicMute();
+    afx_msg LRESULT OnVolumeMoved(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnBtnDown(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnBtnUp(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnStarSingleClick(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnStarDoubleClick(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnBtnDblClk(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnCallCharMessage(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnPadKillFocus();
     DECLARE_MESSAGE_MAP()
+
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
 protected:
     // The contact picker in call mode: TRUE with a chosen number and name.
     virtual BOOL ChooseContact(CString& number, CString& name);
     // The last-calls pop-up: TRUE with a chosen number and name.
     virtual BOOL ChooseLastCall(CString& number, CString& name);
+    // The clock of a Clr press, in milliseconds.
+    virtual DWORD GetPadTicks() const { return ::GetTickCount(); }
     // One command to the pop-up's thread; FALSE when it could not be posted.
     virtual BOOL PostToNotifier(UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -246,6 +290,23 @@ private:
     BOOL IsThreeWayAllowed() const;
     BOOL IsMinLockRefused(const CString& number) const;
 
+    // ---- dial pad, keyboard, tones and volume (CallDlgPad.cpp) ----
+    void InitButtons();
+    int GetDeviceVolume(BYTE kind, BYTE& volume, BYTE& maximum);
+    int SetDeviceVolume(BYTE kind, BYTE volume);
+    void ShowVolume(BYTE volume);
+    void StepVolume(int delta);
+    void ReadVolumes();
+    void SetMicMute(BOOL mute);
+    void SetMuteState(BOOL muted);
+    void OnCallChar(WPARAM ch, LPARAM keyData);
+    void TypeChar(WPARAM ch, LPARAM keyData);
+    void SendDtmf(WPARAM ch);
+    // Back to no key held: a running tone is stopped on the device.
+    void ReleaseHeldKey();
+    // The pad's part of a call's end: no key held, star key out of talk mode, microphone on.
+    void ResetPad();
+
     // ---- display ----
     void ShowNumber(const CString& number);
     void ShowName(const CString& name);
@@ -267,6 +328,7 @@ private:
     void DestroyPictures();
     void SetDialFocus();
     CString GetNumberFieldText() const;
+    void InitNumberField();
     void ShowBox(LPCTSTR textId, BOOL error = FALSE);
     void ActivateForeground();
     void SendToMain(UINT message, WPARAM wParam, LPARAM lParam);
@@ -322,6 +384,27 @@ private:
     int m_nServiceCount = 0;
     CString m_strServiceNumbers[kMaxServiceNumbers];
     BOOL m_bSettingNumber = FALSE;
+    CCallTransEdit m_editNumber;
+
+    CBmpButton m_btnKeys[kPadKeys];
+    CCallBmpClickButton m_btnStar;
+    CBmpButton m_btnDial, m_btnCut, m_btnClr, m_btnBook, m_btnMute, m_btnVolDown, m_btnVolUp;
+    CCallBmpVolume m_sliderVolume;
+    CStatic m_picSpeaker;
+    CBitmapEx m_bmpSpeaker;
+    HACCEL m_hAccel = nullptr;
+    BOOL m_bMicMute = FALSE;
+    int m_nShownVolume = 0;
+    BOOL m_bDtmfKeyDown = FALSE;
+    BOOL m_bKeyReady = TRUE;
+    UINT m_nDtmfVirtKey = 0;
+    MSG m_msgDtmfKey{};
+    BOOL m_bDtmfKeyPending = FALSE;
+    BOOL m_bDtmfDblClk = FALSE;
+    BOOL m_bToneRunning = FALSE;   // a continuous tone was started and not yet stopped
+    WPARAM m_chToneRunning = 0;
+    DWORD m_dwClrDownTick = 0;
+    DWORD m_dwClrUpTick = 0;
 
     DWORD m_dwMinLock = 1;
     BOOL m_bMinLockKnown = FALSE;

@@ -201,6 +201,10 @@ void CModulePage::OnPaint()
 
 HBRUSH CModulePage::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
 {
+    // A control that colours itself (a transparent field over the page's picture) answers first.
+    LRESULT own = 0;
+    if (pWnd != nullptr && pWnd->GetSafeHwnd() != m_hWnd && ReflectLastMsg(pWnd->GetSafeHwnd(), &own) && own != 0)
+        return reinterpret_cast<HBRUSH>(own);
     return pageframe::CtlColor(pDC, pWnd, nCtlColor, m_nTitleId, m_brush);
 }
 

@@ -19,6 +19,7 @@
 #include "mainfram/KVUsefulNumDlg.h"
 #include "mainfram/AppName.h"
 #include "mainfram/SplashThread.h"
+#include "set/CFSDlg.h"
 #include "set/NetSetDlg.h"
 #include "set/PinOperater.h"
 #include "set/SetDialogs.h"
@@ -863,6 +864,10 @@ INT_PTR CMainFramDlg::RunCommandDialog(UINT nID)
         CSMSSetDlg dlg(this);
         return dlg.DoModal();
     }
+    case ID_SET_CALL_FORWARDING: {
+        CCFSDlg dlg(this);
+        return dlg.DoModal();
+    }
     case ID_HELP_ABOUT:
         return ShowAboutDialog(this);
     case ID_HELP:
@@ -950,8 +955,7 @@ void CMainFramDlg::OnSMSSettings()
 
 void CMainFramDlg::OnCallForwarding()
 {
-    // The call forwarding dialog is not part of the program yet.
-    MAINLOG(LOG_WARN, L"OnCallForwarding(): no call forwarding dialog");
+    OnDialogCommand(ID_SET_CALL_FORWARDING);
 }
 
 CString CMainFramDlg::GetBrowserAddress() const

@@ -1,6 +1,7 @@
 #include "CallFixture.h"
 
 #include "ResMgr/ResMgr.h"
+#include "call/CallDlg.h"
 #include "common/SysInfo.h"
 #include "database/DBAPI.h"
 #include "database/DBLockGuard.h"
@@ -42,7 +43,8 @@ CString DlgItemText(const CWnd* dlg, int id)
 {
     TCHAR buf[256] = {};
     ::GetDlgItemText(dlg->GetSafeHwnd(), id, buf, 255);
-    return buf;
+    // The number field breaks a long text into lines.
+    return id == CCallDlg::IDC_CALL_NUMBER ? CCallTransEdit::StripBreaks(buf) : CString(buf);
 }
 
 void ClickItem(const CWnd* dlg, int id)
@@ -183,6 +185,31 @@ uint32_t CallTest::Calls(const char* exportName)
     uint32_t n = 0;
     Export<PFN_VMGetCallCount>("VMGetCallCount")(exportName, &n);
     return n;
+}
+
+void CallTest::OpenPage(CCallDlg& page)
+{
+    ASSERT_TRUE(page.Create(CCallDlg::IDD, &m_main));
+    page.ShowWindow(SW_SHOW);
+    page.RegisterCallBack();
+    ASSERT_TRUE(page.IsCallBackRegistered());
+    page.SendMessage(WM_NETCARDENABLE);
+    page.SendMessage(WM_NETLOGON);
+    ui::testing::Pump(20);
+    m_main.got.clear();
+}
+
+void CallTest::ClosePage(CCallDlg& page)
+{
+    page.UnRegisterCallBack();
+    page.DestroyWindow();
+}
+
+std::string CallTest::DtmfLog()
+{
+    char digits[256] = {};
+    Export<PFN_VMGetDtmfLog>("VMGetDtmfLog")(digits, sizeof digits);
+    return digits;
 }
 
 CString CallTest::Res(LPCTSTR id)

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+class CCallDlg;
+
 namespace calltest {
 
 namespace fs = std::filesystem;
@@ -50,6 +52,11 @@ protected:
     static void Advance(uint32_t ms);
     static void Settle();
     static uint32_t Calls(const char* exportName);
+    // Makes the page in the stand-in main window with its observer and a card on the network.
+    void OpenPage(CCallDlg& page);
+    static void ClosePage(CCallDlg& page);
+    // The tones the virtual modem sent on the line, in order.
+    static std::string DtmfLog();
     static CString Res(LPCTSTR id);
     static std::string PicturePath(const char* name);
     // Runs the modal dialog; body runs once it is open and must end it.

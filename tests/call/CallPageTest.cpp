@@ -22,20 +22,12 @@ protected:
         if (HasFatalFailure())
             return;
         page = std::make_unique<CCallDlg>(&m_main);
-        ASSERT_TRUE(page->Create(CCallDlg::IDD, &m_main));
-        page->ShowWindow(SW_SHOW);
-        page->RegisterCallBack();
-        ASSERT_TRUE(page->IsCallBackRegistered());
-        page->SendMessage(WM_NETCARDENABLE);
-        page->SendMessage(WM_NETLOGON);
-        uit::Pump(20);
-        m_main.got.clear();
+        OpenPage(*page);
     }
     void TearDown() override
     {
         if (page) {
-            page->UnRegisterCallBack();
-            page->DestroyWindow();
+            ClosePage(*page);
             page.reset();
         }
         CallTest::TearDown();
@@ -326,9 +318,10 @@ TEST_F(CallPageTest, RefusedDialOutsKeepTheNumberForCorrection)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(CString(c.number).Utf8());
-        uit::Type(Item(CCallDlg::IDC_CALL_NUMBER), c.number);
+        // Numbers the field would not take come from another page.
         uit::ExpectMessageBox(IDOK, Res(c.box));
-        Click(CCallDlg::IDC_CALL_DIAL);
+        EXPECT_EQ(page->SendMessage(WM_ORIGINATECALL, reinterpret_cast<WPARAM>(new CString(c.number)), 0), 0);
+        uit::Pump(20);
         EXPECT_EQ(uit::PendingMessageBoxes(), 0);
         EXPECT_EQ(page->GetCallStatus(), CCallDlg::Call_Status_Typing);
         EXPECT_EQ(ItemText(CCallDlg::IDC_CALL_NUMBER), CString(c.number));

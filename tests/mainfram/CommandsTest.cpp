@@ -315,12 +315,13 @@ TEST_F(CommandsTest, DialogAndPinCommandsReachTheirTargetsAndReactivateThePage)
     EXPECT_EQ(w->dialogs.back(), static_cast<UINT>(ID_HELP));
     w->dialogs.pop_back();
 
-    // The message settings open their dialog; call forwarding runs nothing yet.
-    Command(w, CMainFramDlg::ID_SET_SMS);
-    ASSERT_FALSE(w->dialogs.empty());
-    EXPECT_EQ(w->dialogs.back(), static_cast<UINT>(CMainFramDlg::ID_SET_SMS));
-    w->dialogs.pop_back();
-    Command(w, CMainFramDlg::ID_SET_CALL_FORWARDING);
+    // The message settings and call forwarding open their dialogs.
+    for (UINT id : {CMainFramDlg::ID_SET_SMS, CMainFramDlg::ID_SET_CALL_FORWARDING}) {
+        Command(w, id);
+        ASSERT_FALSE(w->dialogs.empty());
+        EXPECT_EQ(w->dialogs.back(), id);
+        w->dialogs.pop_back();
+    }
     EXPECT_EQ(w->dialogs.size(), dialogCommands.size());
     EXPECT_EQ(uit::MessageBoxes().size(), 0u);
 }

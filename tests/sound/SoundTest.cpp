@@ -287,3 +287,23 @@ TEST(PlayerPrograms, StoppedPassGivesNoNotice) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Player, PlaySoundEndsTheToneBeforeAndRefusesWhatIsNoWave) {
+    ASSERT_TRUE(PlaySound(File("ring.wav"), nullptr, SND_FILENAME | SND_ASYNC));
+    ASSERT_TRUE(PlaySound(File("ring.wav"), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT));
+    auto passes = m_rec->Passes();
+    ASSERT_EQ(passes.size(), 2u);
+    EXPECT_TRUE(passes[0].stopped) << "a new tone cuts the one still playing";
+    EXPECT_FALSE(passes[1].stopped);
+    EXPECT_FALSE(PlaySound(File("bad.wav"), nullptr, SND_FILENAME | SND_ASYNC));
+    EXPECT_FALSE(PlaySound(File("notes.mid"), nullptr, SND_FILENAME | SND_ASYNC));
+    EXPECT_TRUE(m_rec->Passes()[1].stopped) << "the refused sound still ended the one before";
+    ASSERT_TRUE(PlaySound(File("ring.wav"), nullptr, SND_FILENAME | SND_ASYNC));
+    EXPECT_TRUE(PlaySound(nullptr, nullptr, 0));
+    EXPECT_EQ(m_rec->RunningCount(), 0u);
+    EXPECT_FALSE(PlaySound(File("ring.wav"), nullptr, SND_FILENAME)) << "only asynchronous playback";
+}
+
+}  // namespace

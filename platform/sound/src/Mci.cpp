@@ -224,3 +224,38 @@ MCIERROR mciSendCommand(MCIDEVICEID id, UINT msg, DWORD_PTR flags, DWORD_PTR par
     }
     return rc;
 }
+
+namespace {
+std::mutex g_soundLock;
+unsigned g_soundPass = 0;   // the running pass of PlaySound, 0 = none
+}  // namespace
+
+BOOL PlaySound(LPCTSTR sound, HMODULE, DWORD flags) {
+    unsigned previous = 0;
+    {
+        std::lock_guard<std::mutex> g(g_soundLock);
+        previous = g_soundPass;
+        g_soundPass = 0;
+    }
+    if (previous != 0) snd::GetBackend()->Stop(previous);
+    if (!sound) return TRUE;
+    if ((flags & SND_FILENAME) == 0 || (flags & SND_ASYNC) == 0) return FALSE;
+    const std::string path = nkdm::WideToUtf8(sound);
+    snd::FileInfo info;
+    if (!snd::ReadFileInfo(path, snd::Kind::Wave, &info)) return FALSE;
+    const unsigned pass = g_nextPass++;
+    {
+        std::lock_guard<std::mutex> g(g_soundLock);
+        g_soundPass = pass;
+    }
+    const bool started = snd::GetBackend()->Start(pass, path, info, [pass](bool) {
+        std::lock_guard<std::mutex> g(g_soundLock);
+        if (g_soundPass == pass) g_soundPass = 0;
+    });
+    if (!started) {
+        std::lock_guard<std::mutex> g(g_soundLock);
+        if (g_soundPass == pass) g_soundPass = 0;
+        return FALSE;
+    }
+    return TRUE;
+}

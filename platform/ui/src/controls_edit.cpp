@@ -185,6 +185,9 @@ struct EditCtl : Control {
         if (multi) {
             multi->setReadOnly(s & ES_READONLY);
             multi->setFrameShape(framed ? QFrame::StyledPanel : QFrame::NoFrame);
+            // A bare field (no frame, no scroll bar) puts its lines right at its edges, so a field
+            // sized by its lines shows them all.
+            if (!framed && !(s & (WS_VSCROLL | WS_HSCROLL))) multi->document()->setDocumentMargin(0);
         }
         if (QWidget* in = inner()) in->update();
     }

@@ -254,14 +254,14 @@ QWindow* keyWindow() {
     return QGuiApplication::focusWindow();
 }
 
-void keyEvent(QEvent::Type type, int key, Qt::KeyboardModifiers mods, const QString& text) {
+void keyEvent(QEvent::Type type, int key, Qt::KeyboardModifiers mods, const QString& text, bool autoRepeat = false) {
     QWindow* w = keyWindow();
     if (!w) {
         // A key may close its window; its release then goes nowhere.
         if (type == QEvent::KeyPress) failWith("no window has the keyboard");
         return;
     }
-    qt_handleKeyEvent(w, type, key, mods, text);
+    qt_handleKeyEvent(w, type, key, mods, text, autoRepeat);
 }
 
 // The key a character is typed with.
@@ -346,6 +346,15 @@ void PressKey(UINT vk, bool ctrl, bool shift, bool alt) {
     if (alt) { mods &= ~Qt::AltModifier; keyEvent(QEvent::KeyRelease, Qt::Key_Alt, mods, QString()); }
     if (shift) { mods &= ~Qt::ShiftModifier; keyEvent(QEvent::KeyRelease, Qt::Key_Shift, mods, QString()); }
     if (ctrl) { mods &= ~Qt::ControlModifier; keyEvent(QEvent::KeyRelease, Qt::Key_Control, mods, QString()); }
+}
+
+void KeyDown(UINT vk, bool autoRepeat) {
+    if (!::GetFocus() && !::GetActiveWindow()) { failWith("no focus window for a key"); return; }
+    keyEvent(QEvent::KeyPress, qtKeyFromVk(vk), Qt::NoModifier, textOf(vk, false, false), autoRepeat);
+}
+
+void KeyUp(UINT vk) {
+    keyEvent(QEvent::KeyRelease, qtKeyFromVk(vk), Qt::NoModifier, textOf(vk, false, false));
 }
 
 void TypeKeys(LPCTSTR text) {

@@ -90,3 +90,13 @@ struct MCI_SEEK_PARMS {
 
 // One command a call; parms points at the command's block (may be 0 for MCI_CLOSE/MCI_STOP).
 MCIERROR mciSendCommand(MCIDEVICEID id, UINT msg, DWORD_PTR flags, DWORD_PTR parms);
+
+// ---- a sound file played by name ----
+#define SND_ASYNC 0x0001
+#define SND_NODEFAULT 0x0002
+#define SND_FILENAME 0x00020000L
+
+// One WAV file at a time, asynchronously (SND_FILENAME | SND_ASYNC): a new sound ends the one
+// still playing, a NULL sound ends it. FALSE when the file is no WAV file, the output refuses
+// it, or the flags ask for something else.
+BOOL PlaySound(LPCTSTR sound, HMODULE module, DWORD flags);

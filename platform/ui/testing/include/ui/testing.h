@@ -58,6 +58,9 @@ HWND WindowAt(HWND wnd, POINT client);
 void TypeKeys(LPCTSTR text);                        // one key per character, to the focus
 void Type(HWND edit, LPCTSTR text);                 // focus, then TypeKeys
 void PressKey(UINT vk, bool ctrl = false, bool shift = false, bool alt = false);   // to the focus window
+// One half of a key stroke, for a key held down (autoRepeat: the keyboard's repeat of a held key).
+void KeyDown(UINT vk, bool autoRepeat = false);
+void KeyUp(UINT vk);
 // Picks an item of a combo box as the user would (CBN_SELCHANGE follows).
 void SelectComboItem(HWND combo, int index);
 // A menu command of the window's menu bar; fails the test when it is missing or greyed.
