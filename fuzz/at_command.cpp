@@ -1,6 +1,6 @@
 // The virtual modem port's command mode: bytes typed into the line editor,
 // each finished line parsed as a command. A dial keeps only dial characters
-// and a rate is one the port has.
+// and a rate is one the port has. Online, only "+++" leaves the data.
 #include "AtCommand.h"
 
 #include "FuzzCheck.h"
@@ -33,5 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(hostapi::ParseAtCommand(line));
     }
     Check(hostapi::ParseAtCommand(std::string(reinterpret_cast<const char*>(data), size)));
+
+    // The same bytes as online data: an escape only after three '+' in a row.
+    hostapi::AtEscape escape;
+    int run = 0;
+    for (size_t i = 0; i < size; ++i) {
+        run = data[i] == '+' ? run + 1 : 0;
+        const bool escaped = escape.Feed(static_cast<char>(data[i]));
+        FUZZ_CHECK(escaped == (run == 3));
+        if (escaped) run = 0;
+    }
     return 0;
 }

@@ -40,6 +40,16 @@ bool AtLineEditor::Feed(char c, std::string& line) {
     return false;
 }
 
+bool AtEscape::Feed(char c) {
+    if (c != '+') {
+        m_run = 0;
+        return false;
+    }
+    if (++m_run < 3) return false;
+    m_run = 0;
+    return true;
+}
+
 AtCommand ParseAtCommand(const std::string& line) {
     AtCommand out;
     std::string upper = line;

@@ -19,6 +19,17 @@ private:
     std::string m_line;
 };
 
+// Online data as it passes: three '+' in a row are the escape to command mode.
+class AtEscape {
+public:
+    // True for the third '+' of a run; any other byte starts over.
+    bool Feed(char c);
+    void Clear() { m_run = 0; }
+
+private:
+    int m_run = 0;
+};
+
 enum class AtKind {
     None,       // not an AT command: ignored
     Ok,         // a setting the port accepts as it is

@@ -55,7 +55,7 @@ bool ModemPort::Open() {
     m_mode = Mode::Command;
     m_echo = false;
     m_editor.Clear();
-    m_plusRun.clear();
+    m_escape.Clear();
     m_stop = false;
 
     std::string dir = ControlDir(true);
@@ -163,16 +163,10 @@ void ModemPort::OnBytes(const char* data, size_t n) {
     if (m_mode == Mode::Online) {
         // Data for the network; only the escape sequence matters here.
         for (size_t i = 0; i < n; ++i) {
-            if (data[i] == '+') {
-                m_plusRun += '+';
-                if (m_plusRun.size() == 3) {
-                    m_plusRun.clear();
-                    m_mode = Mode::OnlineCommand;
-                    m_editor.Clear();
-                    Reply("OK");
-                }
-            } else {
-                m_plusRun.clear();
+            if (m_escape.Feed(data[i])) {
+                m_mode = Mode::OnlineCommand;
+                m_editor.Clear();
+                Reply("OK");
             }
         }
         return;
@@ -258,7 +252,7 @@ void ModemPort::DialResult(uint64_t dial) {
         // No card, no service: the network does not answer the data call.
         if (!modem || modem->SetDataLink(true) != 0) return Reply("NO CARRIER");
         m_mode = Mode::Online;
-        m_plusRun.clear();
+        m_escape.Clear();
         // The port's thread may sit in a wait without a time-out from before
         // the dial: it watches the link from now on.
         Wake();

@@ -84,7 +84,7 @@ private:
     bool m_echo = false;
     uint32_t m_rate = 115200;
     AtLineEditor m_editor;
-    std::string m_plusRun;    // "+" seen online
+    AtEscape m_escape;        // "+" seen online
     uint64_t m_dial = 0;      // generation of the pending dial
     uint64_t m_dialTask = 0;
     std::string m_dialNumber;

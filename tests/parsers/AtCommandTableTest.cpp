@@ -68,6 +68,18 @@ TEST(AtLineEditorTable, Typing) {
     EXPECT_EQ(longLine[0].size(), 256u);
 }
 
+TEST(AtEscapeTable, ThreePlusInARow) {
+    const std::pair<const char*, int> cases[] = {
+        {"+++", 1}, {"++", 0}, {"++a+", 0}, {"++++++", 2}, {"+++++", 1}, {"data+++more", 1}, {"", 0},
+    };
+    for (auto [bytes, escapes] : cases) {
+        hostapi::AtEscape escape;
+        int got = 0;
+        for (const char* p = bytes; *p; ++p) got += escape.Feed(*p) ? 1 : 0;
+        EXPECT_EQ(got, escapes) << bytes;
+    }
+}
+
 // ------------------------------------------------------------------ control lines
 
 TEST(ControlLineTable, Lines) {
