@@ -290,6 +290,18 @@ void CCallDlg::UpdateLcdIncoming()
     SetFocus();
 }
 
+void CCallDlg::ShowDtmfDisplay()
+{
+    ShowLabel(IDC_CALL_NAME, FALSE);
+    ShowStatus(QVIDS_CALL_TALKING);
+    if (CWnd* field = GetDlgItem(IDC_CALL_NUMBER)) {
+        if (IsWindowVisible())
+            field->SetFocus();
+        field->EnableWindow(FALSE);
+    }
+    KillTimer(TIMER_IDLE_CLOCK);
+}
+
 void CCallDlg::UpdateLcdTalking()
 {
     FitLcdName(m_strCallName);

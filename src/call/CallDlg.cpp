@@ -511,7 +511,7 @@ void CCallDlg::OnClr()
         if (!m_strDtmfNumber.IsEmpty())
             m_strDtmfNumber = m_strDtmfNumber.Left(m_strDtmfNumber.GetLength() - 1);
         if (!m_strDtmfNumber.IsEmpty()) {
-            ShowNumber(m_strDtmfNumber);
+            SetLcdNumber(m_strDtmfNumber);
         } else {
             m_bDtmfStatus = FALSE;
             UpdateLcdTalking();

@@ -320,6 +320,8 @@ private:
     void UpdateLcdLinking();
     void UpdateLcdIncoming();
     void UpdateLcdTalking();
+    // The screen while the digits sent during the call are shown.
+    void ShowDtmfDisplay();
     void ShowCallScreen(LPCTSTR statusId);
     void PlaceNameLabel();
     void ShowClock();

@@ -334,11 +334,12 @@ void CCallDlg::SendDtmf(WPARAM ch)
     if (!m_bDtmfStatus) {
         m_strDtmfNumber.Empty();
         m_bDtmfStatus = TRUE;
+        ShowDtmfDisplay();
     }
     m_strDtmfNumber += static_cast<TCHAR>(ch);
     if (m_strDtmfNumber.GetLength() > CCallTransEdit::kMaxNumberChars)
         m_strDtmfNumber = m_strDtmfNumber.Right(CCallTransEdit::kMaxNumberChars);
-    ShowNumber(m_strDtmfNumber);
+    SetLcdNumber(m_strDtmfNumber);
 }
 
 void CCallDlg::ReleaseHeldKey()
