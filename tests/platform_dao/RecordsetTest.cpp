@@ -1,5 +1,6 @@
 #include "DaoTestUtil.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -188,6 +189,54 @@ TEST_F(DaoRecordsetTest, EditRewritesOnlyTheFieldsSet) {
     rs.SetFieldValue(L"box", L"B");
     rs.CancelUpdate();
     EXPECT_STREQ(rs.GetFieldValue(L"box").strVal, L"S");
+}
+
+// One edit of all the rows a find would walk: the cursor's own rows only, in
+// its order, ending on the last; no match or a refused write changes nothing.
+TEST_F(DaoRecordsetTest, EditMatchingRewritesTheRowsAFindWouldReach) {
+    CDaoRecordset rs(&m_db), other(&m_db);
+    rs.m_strSort = L"num DESC";
+    rs.Open(dbOpenDynaset, L"SELECT * FROM Msg");
+    other.Open(dbOpenDynaset, L"SELECT * FROM Msg");
+    AddMsg(rs, 1, 0, L"a", L"R");
+    AddMsg(rs, 2, 0, L"b", L"R");
+    AddMsg(rs, 1, 1, L"c", L"R");
+    AddMsg(rs, 1, 2, L"d", L"R");
+    rs.Requery();
+    AddMsg(other, 1, 3, L"e", L"R");   // not in rs until its next requery
+    auto boxes = [&] {
+        std::vector<std::wstring> v;
+        CDaoRecordset all(&m_db);
+        all.m_strSort = L"id, num";
+        all.Open(dbOpenDynaset, L"SELECT * FROM Msg");
+        for (; !all.IsEOF(); all.MoveNext()) v.push_back(all.GetFieldValue(L"box").strVal.GetString());
+        return v;
+    };
+
+    EXPECT_FALSE(rs.EditMatching(L"Msg.id=9"));
+    EXPECT_EQ(rs.GetFieldValue(L"num").lVal, 2) << "position unchanged";
+
+    m_db.Execute(L"CREATE TRIGGER keep BEFORE UPDATE ON Msg BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    ASSERT_TRUE(rs.EditMatching(L"Msg.id=1"));
+    rs.SetFieldValue(L"box", L"S");
+    EXPECT_NE(DaoErrorOf([&] { rs.Update(); }), 0);
+    EXPECT_EQ(boxes(), (std::vector<std::wstring>{L"R", L"R", L"R", L"R", L"R"}));
+    m_db.Execute(L"DROP TRIGGER keep");
+
+    ASSERT_TRUE(rs.EditMatching(L"Msg.id=1"));
+    EXPECT_EQ(rs.GetEditMode(), dbEditInProgress);
+    rs.SetFieldValue(L"box", L"S");
+    rs.Update();
+    EXPECT_EQ(rs.GetEditMode(), dbEditNone);
+    // id, num order: (1,0) (1,1) (1,2) (1,3) (2,0)
+    EXPECT_EQ(boxes(), (std::vector<std::wstring>{L"S", L"S", L"S", L"R", L"R"}));
+    EXPECT_EQ(rs.GetFieldValue(L"num").lVal, 0) << "on the last of them in the cursor's order";
+    EXPECT_STREQ(rs.GetFieldValue(L"text").strVal, L"a");
+    EXPECT_FALSE(rs.FindNext(L"Msg.id=1"));
+
+    CDaoRecordset snap(&m_db);
+    snap.Open(dbOpenSnapshot, L"SELECT * FROM Msg");
+    EXPECT_EQ(DaoErrorOf([&] { snap.EditMatching(L"Msg.id=1"); }), 3251);
 }
 
 TEST_F(DaoRecordsetTest, TextRoundTripsIncludingThePlaceholderCharacter) {

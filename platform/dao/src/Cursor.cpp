@@ -1,5 +1,6 @@
 #include "Cursor.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace dao::detail {
@@ -340,6 +341,35 @@ bool Cursor::FindRow(Find how, const std::wstring& criterion) {
     return true;
 }
 
+bool Cursor::EditMatching(const std::wstring& criterion) {
+    std::lock_guard<std::recursive_mutex> g(m_conn->Mutex());
+    Reposition();
+    if (m_snapshot) Raise(kErrNotSupported, L"Find is not supported on a read-only query result.");
+    SqlPart crit = ParseCriterion(criterion, m_table);
+    if (m_conn->ReadOnly()) Raise(kErrReadOnly, L"Cannot update: the object is read-only.");
+    std::vector<std::pair<size_t, int64_t>> found;   // slot, row
+    {
+        Stmt s = m_conn->Prepare("SELECT _rowid_ FROM " + m_qTable + " WHERE (" + crit.sql + ")");
+        s.BindAll(crit.binds);
+        BuildPositions();
+        while (s.Step()) {
+            auto it = m_pos.find(s.ColumnInt(0));
+            if (it != m_pos.end()) found.emplace_back(it->second, it->first);
+        }
+    }
+    if (found.empty()) return false;
+    std::sort(found.begin(), found.end());
+    m_editRows.clear();
+    for (auto& f : found) m_editRows.push_back(f.second);
+    m_editLastSlot = found.back().first;
+    // On the first of them until the write succeeds (where a refused first
+    // row leaves a row-by-row edit).
+    m_idx = found.front().first;
+    m_state = State::OnRow;
+    m_mode = Mode::EditMatching;
+    return true;
+}
+
 int Cursor::FieldIndex(const wchar_t* field) const {
     if (!field) field = L"";
     // Readers name fields by the same texts over and over: remember where each
@@ -432,6 +462,30 @@ void Cursor::Update() {
         if (m_posValid) m_pos.emplace(m_keys.back(), m_keys.size() - 1);
         // A cursor that stood after its last row stays there.
         if (m_state == State::AfterLast) m_idx = m_keys.size();
+    } else if (m_mode == Mode::EditMatching) {
+        if (!m_buffer.empty()) {
+            constexpr size_t kChunk = 256;   // row ids bound per statement
+            std::string sets;
+            for (auto& [i, v] : m_buffer) {
+                sets += (sets.empty() ? "" : ", ") + QuoteIdent(m_fields[i].name) + "=?";
+                binds.push_back(v);
+            }
+            int64_t changed = 0;
+            for (size_t at = 0; at < m_editRows.size(); at += kChunk) {
+                const size_t n = std::min(kChunk, m_editRows.size() - at);
+                std::string sql = "UPDATE " + m_qTable + " SET " + sets + " WHERE _rowid_ IN (?";
+                for (size_t k = 1; k < n; ++k) sql += ",?";
+                Stmt s = m_conn->Prepare(sql + ")");
+                s.BindAll(binds);
+                for (size_t k = 0; k < n; ++k)
+                    s.Bind(static_cast<int>(binds.size() + k) + 1, Value::MakeInt(m_editRows[at + k]));
+                s.Step();
+                changed += m_conn->Changes();
+            }
+            if (changed != static_cast<int64_t>(m_editRows.size())) Raise(kErrRecordDeleted, L"The record is deleted.");
+        }
+        m_idx = m_editLastSlot;
+        m_editRows.clear();
     } else {
         if (!m_buffer.empty()) {
             std::string sets;

@@ -26,7 +26,7 @@ namespace dao::detail {
 class Cursor {
 public:
     enum class Find { First, Next, Last, Prev };
-    enum class Mode { None, Add, Edit };
+    enum class Mode { None, Add, Edit, EditMatching };
 
     Cursor(std::shared_ptr<Connection> conn, const std::wstring& sql, bool forceSnapshot,
            const std::wstring& sort, const std::wstring& filter);
@@ -41,6 +41,11 @@ public:
     void MovePrev();
     void MoveLast();
     bool FindRow(Find how, const std::wstring& criterion);
+    // Starts one edit of every row of the cursor that matches the criterion
+    // (those FindFirst and then FindNext would reach): Set gives the values,
+    // Update writes them in one statement and leaves the cursor on the last
+    // of the rows. False (position unchanged) when none matches.
+    bool EditMatching(const std::wstring& criterion);
 
     const Value& Get(const std::wstring& field);
     const Value& Get(int index);   // valid until the next call on the cursor
@@ -109,6 +114,8 @@ private:
     size_t m_idx = 0;
     Mode m_mode = Mode::None;
     int64_t m_editRow = 0;
+    std::vector<int64_t> m_editRows;   // EditMatching: the rows, in the cursor's order
+    size_t m_editLastSlot = 0;
     std::map<int, Value> m_buffer;
     std::string m_qTable;
 };

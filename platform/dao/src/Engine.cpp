@@ -61,18 +61,23 @@ std::string ToUtf8(const std::wstring& s) {
 }
 
 std::wstring FromUtf8(const char* s, size_t n) {
-    std::wstring out;
-    out.reserve(n);
+    // Never more characters than bytes: written in place, then cut to length.
+    std::wstring out(n, L'\0');
+    wchar_t* o = out.data();
     size_t i = 0;
     while (i < n) {
         unsigned char b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            *o++ = static_cast<wchar_t>(b);
+            ++i;
+            continue;
+        }
         uint32_t c;
         int extra;
-        if (b < 0x80) { c = b; extra = 0; }
-        else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; extra = 1; }
+        if ((b & 0xE0) == 0xC0) { c = b & 0x1F; extra = 1; }
         else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; extra = 2; }
         else if ((b & 0xF8) == 0xF0) { c = b & 0x07; extra = 3; }
-        else { out += L'\xFFFD'; ++i; continue; }
+        else { *o++ = L'\xFFFD'; ++i; continue; }
         bool ok = true;
         for (int k = 1; k <= extra; ++k) {
             if (i + k >= n) { ok = false; break; }
@@ -80,10 +85,11 @@ std::wstring FromUtf8(const char* s, size_t n) {
             if ((cb & 0xC0) != 0x80) { ok = false; break; }
             c = (c << 6) | (cb & 0x3F);
         }
-        if (!ok) { out += L'\xFFFD'; ++i; continue; }
-        out += static_cast<wchar_t>(c);
+        if (!ok) { *o++ = L'\xFFFD'; ++i; continue; }
+        *o++ = static_cast<wchar_t>(c);
         i += extra + 1;
     }
+    out.resize(static_cast<size_t>(o - out.data()));
     return out;
 }
 
