@@ -390,4 +390,38 @@ TEST_F(DaoLargeRecordsetTest, AWalkSeesWritesMadeWhileItRuns) {
     EXPECT_EQ(a.GetFieldValue(L"id").lVal, 24);
 }
 
+// Rows read in batches reuse the storage of rows read before: a value of one
+// kind or length never shows through in the next row's field.
+TEST_F(DaoLargeRecordsetTest, AWalkReadsEachRowsOwnValuesWhateverCameBefore) {
+    CDaoRecordset rs(&m_db);
+    rs.Open(dbOpenDynaset, L"SELECT * FROM Msg");
+    auto textOf = [](long id) -> std::wstring {
+        switch (id % 4) {
+            case 0: return std::wstring(200, L'a' + id % 26);
+            case 1: return L"短" + std::to_wstring(id);
+            case 2: return L"x";
+            default: return L"-";   // stored as NULL below
+        }
+    };
+    m_db.BeginTrans();
+    for (long id = 1; id <= 300; ++id) AddMsg(rs, id, 0, textOf(id).c_str(), L"R");
+    m_db.CommitTrans();
+    m_db.Execute(L"UPDATE Msg SET text=NULL, box=NULL WHERE id % 4 = 3");
+    rs.Requery();
+    auto check = [&](long id) {
+        ASSERT_EQ(rs.GetFieldValue(L"id").lVal, id);
+        COleVariant text = rs.GetFieldValue(L"text"), box = rs.GetFieldValue(L"box");
+        if (id % 4 == 3) {
+            EXPECT_TRUE(text.IsNull()) << id;
+            EXPECT_TRUE(box.IsNull()) << id;
+        } else {
+            EXPECT_EQ(std::wstring(text.strVal.GetString()), textOf(id)) << id;
+            EXPECT_STREQ(box.strVal, L"R") << id;
+        }
+    };
+    for (long id = 1; id <= 300; ++id, rs.MoveNext()) check(id);
+    rs.MoveLast();
+    for (long id = 300; id >= 1; --id, rs.MovePrev()) check(id);
+}
+
 }  // namespace

@@ -86,6 +86,16 @@ bool Cursor::Exists(int64_t rowid) {
     return s.Step();
 }
 
+// The batch index of a row read ahead and not yet taken; -1 when none.
+ptrdiff_t Cursor::FindAhead(int64_t rowid) {
+    const size_t n = m_aheadIds.size();
+    for (size_t k = 0, j = m_aheadHint; k < n; ++k, ++j) {
+        if (j >= n) j = 0;
+        if (m_aheadIds[j] == rowid && m_aheadState[j] != Ahead::Taken) return static_cast<ptrdiff_t>(j);
+    }
+    return -1;
+}
+
 bool Cursor::LoadRow(size_t slot, int step) {
     constexpr size_t kMaxBatch = 64;
     const int64_t rowid = m_keys[slot];
@@ -94,47 +104,52 @@ bool Cursor::LoadRow(size_t slot, int step) {
     // A walk that goes on with the file unchanged reads further ahead each
     // time; a jump, or a step after a write, reads one row.
     const bool unchanged = m_aheadGen == gen;
-    if (!unchanged) m_ahead.clear();
+    if (!unchanged) m_aheadIds.clear();
     const bool walking = unchanged && step != 0 && m_lastLoad != SIZE_MAX &&
                          (step > 0 ? slot > m_lastLoad && slot - m_lastLoad <= 2
                                    : slot < m_lastLoad && m_lastLoad - slot <= 2);
     m_batch = walking ? std::min(kMaxBatch, m_batch * 2) : 1;
     m_lastLoad = slot;
-    auto it = m_ahead.find(rowid);
-    if (it == m_ahead.end()) {
-        std::vector<int64_t> ids;
+    ptrdiff_t k = FindAhead(rowid);
+    if (k < 0) {
+        m_aheadIds.clear();
         for (ptrdiff_t j = static_cast<ptrdiff_t>(slot); j >= 0 && j < static_cast<ptrdiff_t>(m_keys.size()) &&
-                                                         ids.size() < m_batch;
+                                                         m_aheadIds.size() < m_batch;
              j += step < 0 ? -1 : 1)
-            if (m_keys[j] != kGone) ids.push_back(m_keys[j]);
+            if (m_keys[j] != kGone) m_aheadIds.push_back(m_keys[j]);
         std::string sql = "SELECT _rowid_, " + m_cols + " FROM " + m_qTable + " WHERE _rowid_";
-        if (ids.size() == 1) {
+        if (m_aheadIds.size() == 1) {
             sql += "=?";
         } else {
             sql += " IN (?";
-            for (size_t k = 1; k < ids.size(); ++k) sql += ",?";
+            for (size_t j = 1; j < m_aheadIds.size(); ++j) sql += ",?";
             sql += ")";
         }
-        m_ahead.clear();
+        m_aheadState.assign(m_aheadIds.size(), Ahead::Gone);   // until found
+        if (m_aheadRows.size() < m_aheadIds.size()) m_aheadRows.resize(m_aheadIds.size());
+        m_aheadHint = 0;
         {
             Stmt s = m_conn->Prepare(sql);
-            for (size_t k = 0; k < ids.size(); ++k) s.Bind(static_cast<int>(k) + 1, Value::MakeInt(ids[k]));
+            for (size_t j = 0; j < m_aheadIds.size(); ++j) s.Bind(static_cast<int>(j) + 1, Value::MakeInt(m_aheadIds[j]));
             while (s.Step()) {
-                std::vector<Value>& row = m_ahead[s.ColumnInt(0)];
-                row.reserve(m_fields.size());
-                for (size_t i = 0; i < m_fields.size(); ++i) row.push_back(s.Column(static_cast<int>(i) + 1));
+                const ptrdiff_t j = FindAhead(s.ColumnInt(0));
+                if (j < 0) continue;
+                std::vector<Value>& row = m_aheadRows[j];
+                row.resize(m_fields.size());
+                for (size_t i = 0; i < m_fields.size(); ++i) s.ColumnInto(static_cast<int>(i) + 1, row[i]);
+                m_aheadState[j] = Ahead::Row;
+                m_aheadHint = static_cast<size_t>(j) + 1;
             }
         }
-        for (int64_t id : ids) m_ahead.try_emplace(id);   // not found: gone
         m_aheadGen = gen;
-        it = m_ahead.find(rowid);
+        m_aheadHint = 0;
+        k = FindAhead(rowid);
     }
-    if (it->second.empty()) {
-        m_ahead.erase(it);
-        return false;
-    }
-    m_cache = std::move(it->second);
-    m_ahead.erase(it);
+    const bool found = m_aheadState[k] == Ahead::Row;
+    m_aheadState[k] = Ahead::Taken;
+    m_aheadHint = static_cast<size_t>(k) + 1;
+    if (!found) return false;
+    m_cache.swap(m_aheadRows[k]);   // the old row's storage serves a later batch
     m_cacheRow = rowid;
     m_cacheGen = gen;
     return true;

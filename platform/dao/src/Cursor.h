@@ -99,9 +99,16 @@ private:
     uint64_t m_cacheGen = 0;
     std::vector<Value> m_cache;
     std::string m_cols;                // the cursor's columns, quoted, for SELECTs
-    // Rows read ahead of a walk (an empty row: gone), valid while the file is unchanged.
-    std::unordered_map<int64_t, std::vector<Value>> m_ahead;
+    // Rows read ahead of a walk, valid while the file is unchanged: the row
+    // ids of the batch in the walk's order, what became of each, and their
+    // values (storage kept from batch to batch, so a walk allocates little).
+    enum class Ahead : unsigned char { Row, Gone, Taken };
+    std::vector<int64_t> m_aheadIds;
+    std::vector<Ahead> m_aheadState;
+    std::vector<std::vector<Value>> m_aheadRows;
+    size_t m_aheadHint = 0;            // where the next look starts
     uint64_t m_aheadGen = 0;
+    ptrdiff_t FindAhead(int64_t rowid);
     size_t m_lastLoad = SIZE_MAX;      // slot read last, and how many rows the next batch reads
     size_t m_batch = 1;
     struct NameSlot {

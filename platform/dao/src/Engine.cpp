@@ -61,8 +61,14 @@ std::string ToUtf8(const std::wstring& s) {
 }
 
 std::wstring FromUtf8(const char* s, size_t n) {
+    std::wstring out;
+    FromUtf8Into(s, n, out);
+    return out;
+}
+
+void FromUtf8Into(const char* s, size_t n, std::wstring& out) {
     // Never more characters than bytes: written in place, then cut to length.
-    std::wstring out(n, L'\0');
+    out.resize(n);
     wchar_t* o = out.data();
     size_t i = 0;
     while (i < n) {
@@ -90,7 +96,6 @@ std::wstring FromUtf8(const char* s, size_t n) {
         i += extra + 1;
     }
     out.resize(static_cast<size_t>(o - out.data()));
-    return out;
 }
 
 std::string QuoteIdent(const std::wstring& name) {
@@ -254,14 +259,34 @@ bool Stmt::Step() {
 }
 
 Value Stmt::Column(int i) const {
+    Value v;
+    ColumnInto(i, v);
+    return v;
+}
+
+void Stmt::ColumnInto(int i, Value& v) const {
+    v.i = 0;
+    v.r = 0;
     switch (sqlite3_column_type(m_s, i)) {
-        case SQLITE_INTEGER: return Value::MakeInt(sqlite3_column_int64(m_s, i));
-        case SQLITE_FLOAT: return Value::MakeReal(sqlite3_column_double(m_s, i));
-        case SQLITE_NULL: return Value();
+        case SQLITE_INTEGER:
+            v.kind = Value::Int;
+            v.i = sqlite3_column_int64(m_s, i);
+            v.s.clear();
+            break;
+        case SQLITE_FLOAT:
+            v.kind = Value::Real;
+            v.r = sqlite3_column_double(m_s, i);
+            v.s.clear();
+            break;
+        case SQLITE_NULL:
+            v.kind = Value::Null;
+            v.s.clear();
+            break;
         default: {
+            v.kind = Value::Text;
             const char* t = reinterpret_cast<const char*>(sqlite3_column_text(m_s, i));
             int n = sqlite3_column_bytes(m_s, i);
-            return Value::MakeText(FromUtf8(t ? t : "", static_cast<size_t>(n)));
+            FromUtf8Into(t ? t : "", static_cast<size_t>(n), v.s);
         }
     }
 }
