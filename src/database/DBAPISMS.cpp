@@ -127,27 +127,28 @@ BOOL CDBAPI::UpdateSMS(CSMSRecord* pSMS, WORD* pwErr) {
                       pSMS->GetRead() || pSMS->GetDel() || pSMS->GetLock() || pSMS->GetName()[0];
     const CString strFind = IDCriterion(lID);
     DBLOG(LOG_INFO, strFind);
-    if (!m_pDSSMS->FindFirst(strFind)) return Fail(pwErr, DB_ERR_NOTFOUND, L"找不到要更新的短信记录");
-    if (!bAny) return Fail(pwErr, DB_ERR_PARAM, L"更新短信记录没有设置任何字段");
-    CDaoTransaction trans(m_DB);   // every part in one write
-    do {
-        m_pDSSMS->Edit();
-        if (!pSMS->GetNumber().IsEmpty()) m_pDSSMS->SetFieldValue(DB_FIELD_SMS_NUMBER, pSMS->GetNumber());
-        if (pSMS->GetCodeType()) m_pDSSMS->SetFieldValue(DB_FIELD_SMS_CODETYPE, Letter(pSMS->GetCodeType()));
-        if (pSMS->GetTime()[0]) m_pDSSMS->SetFieldValue(DB_FIELD_SMS_TIME, CString(pSMS->GetTime()));
-        if (pSMS->GetBox()) m_pDSSMS->SetFieldValue(DB_FIELD_SMS_BOX, Letter(pSMS->GetBox()));
-        if (pSMS->GetRead()) m_pDSSMS->SetFieldValue(DB_FIELD_SMS_READ, Letter(pSMS->GetRead()));
-        if (pSMS->GetDel()) m_pDSSMS->SetFieldValue(DB_FIELD_SMS_DEL, Letter(pSMS->GetDel()));
-        if (pSMS->GetLock()) m_pDSSMS->SetFieldValue(DB_FIELD_SMS_LOCK, Letter(pSMS->GetLock()));
-        if (pSMS->GetName()[0]) m_pDSSMS->SetFieldValue(DB_FIELD_SMS_NAME, CString(pSMS->GetName()));
-        if (pSMS->GetPriority() != SMS_BYTE_UNSET)
-            m_pDSSMS->SetFieldValue(DB_FIELD_SMS_PRIORITY, COleVariant(pSMS->GetPriority()));
-        if (pSMS->GetPrivacy() != SMS_BYTE_UNSET)
-            m_pDSSMS->SetFieldValue(DB_FIELD_SMS_PRIVACY, COleVariant(pSMS->GetPrivacy()));
-        if (pSMS->GetMsgType() != SMS_BYTE_UNSET)
-            m_pDSSMS->SetFieldValue(DB_FIELD_SMS_MSGTYPE, COleVariant(pSMS->GetMsgType()));
-        m_pDSSMS->Update();
-    } while (m_pDSSMS->FindNext(strFind));
+    if (!bAny) {
+        if (!m_pDSSMS->FindFirst(strFind)) return Fail(pwErr, DB_ERR_NOTFOUND, L"找不到要更新的短信记录");
+        return Fail(pwErr, DB_ERR_PARAM, L"更新短信记录没有设置任何字段");
+    }
+    // Every part in one statement.
+    if (!m_pDSSMS->EditMatching(strFind)) return Fail(pwErr, DB_ERR_NOTFOUND, L"找不到要更新的短信记录");
+    CDaoTransaction trans(m_DB);
+    if (!pSMS->GetNumber().IsEmpty()) m_pDSSMS->SetFieldValue(DB_FIELD_SMS_NUMBER, pSMS->GetNumber());
+    if (pSMS->GetCodeType()) m_pDSSMS->SetFieldValue(DB_FIELD_SMS_CODETYPE, Letter(pSMS->GetCodeType()));
+    if (pSMS->GetTime()[0]) m_pDSSMS->SetFieldValue(DB_FIELD_SMS_TIME, CString(pSMS->GetTime()));
+    if (pSMS->GetBox()) m_pDSSMS->SetFieldValue(DB_FIELD_SMS_BOX, Letter(pSMS->GetBox()));
+    if (pSMS->GetRead()) m_pDSSMS->SetFieldValue(DB_FIELD_SMS_READ, Letter(pSMS->GetRead()));
+    if (pSMS->GetDel()) m_pDSSMS->SetFieldValue(DB_FIELD_SMS_DEL, Letter(pSMS->GetDel()));
+    if (pSMS->GetLock()) m_pDSSMS->SetFieldValue(DB_FIELD_SMS_LOCK, Letter(pSMS->GetLock()));
+    if (pSMS->GetName()[0]) m_pDSSMS->SetFieldValue(DB_FIELD_SMS_NAME, CString(pSMS->GetName()));
+    if (pSMS->GetPriority() != SMS_BYTE_UNSET)
+        m_pDSSMS->SetFieldValue(DB_FIELD_SMS_PRIORITY, COleVariant(pSMS->GetPriority()));
+    if (pSMS->GetPrivacy() != SMS_BYTE_UNSET)
+        m_pDSSMS->SetFieldValue(DB_FIELD_SMS_PRIVACY, COleVariant(pSMS->GetPrivacy()));
+    if (pSMS->GetMsgType() != SMS_BYTE_UNSET)
+        m_pDSSMS->SetFieldValue(DB_FIELD_SMS_MSGTYPE, COleVariant(pSMS->GetMsgType()));
+    m_pDSSMS->Update();
     trans.Commit();
     return TRUE;
 }
@@ -161,7 +162,8 @@ BOOL CDBAPI::GetSMS(CSMSRecord* pSMS, WORD* pwErr) {
     }
     CDBDataSet ds(m_pDSSMS);
     BOOL bOk = TRUE;
-    if (!pSMS->SetSMSID(ds.GetLong(DB_FIELD_SMS_SMSID))) {
+    const long lID = ds.GetLong(DB_FIELD_SMS_SMSID);
+    if (!pSMS->SetSMSID(lID)) {
         DBLOG(LOG_ERROR, L"获取SMSID失败 :数据库存储的参数错误");
         bOk = FALSE;
     }
@@ -172,12 +174,11 @@ BOOL CDBAPI::GetSMS(CSMSRecord* pSMS, WORD* pwErr) {
     if (!ReadSMSFields(ds, pSMS)) bOk = FALSE;
 
     // The parts of one message stand next to each other in the cursor's order.
-    const long lID = ds.GetLong(DB_FIELD_SMS_SMSID);
     CString strContent, part;
-    while (!m_pDSSMS->IsEOF() && ds.GetLong(DB_FIELD_SMS_SMSID) == lID) {
+    do {
         strContent += ds.GetString(part, DB_FIELD_SMS_CONTENT);
         m_pDSSMS->MoveNext();
-    }
+    } while (!m_pDSSMS->IsEOF() && ds.GetLong(DB_FIELD_SMS_SMSID) == lID);
     pSMS->SetContent(strContent);
     if (!bOk) SetErr(pwErr, DB_ERR_FAIL);
     return bOk;

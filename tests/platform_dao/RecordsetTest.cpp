@@ -1,5 +1,6 @@
 #include "DaoTestUtil.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -190,6 +191,54 @@ TEST_F(DaoRecordsetTest, EditRewritesOnlyTheFieldsSet) {
     EXPECT_STREQ(rs.GetFieldValue(L"box").strVal, L"S");
 }
 
+// One edit of all the rows a find would walk: the cursor's own rows only, in
+// its order, ending on the last; no match or a refused write changes nothing.
+TEST_F(DaoRecordsetTest, EditMatchingRewritesTheRowsAFindWouldReach) {
+    CDaoRecordset rs(&m_db), other(&m_db);
+    rs.m_strSort = L"num DESC";
+    rs.Open(dbOpenDynaset, L"SELECT * FROM Msg");
+    other.Open(dbOpenDynaset, L"SELECT * FROM Msg");
+    AddMsg(rs, 1, 0, L"a", L"R");
+    AddMsg(rs, 2, 0, L"b", L"R");
+    AddMsg(rs, 1, 1, L"c", L"R");
+    AddMsg(rs, 1, 2, L"d", L"R");
+    rs.Requery();
+    AddMsg(other, 1, 3, L"e", L"R");   // not in rs until its next requery
+    auto boxes = [&] {
+        std::vector<std::wstring> v;
+        CDaoRecordset all(&m_db);
+        all.m_strSort = L"id, num";
+        all.Open(dbOpenDynaset, L"SELECT * FROM Msg");
+        for (; !all.IsEOF(); all.MoveNext()) v.push_back(all.GetFieldValue(L"box").strVal.GetString());
+        return v;
+    };
+
+    EXPECT_FALSE(rs.EditMatching(L"Msg.id=9"));
+    EXPECT_EQ(rs.GetFieldValue(L"num").lVal, 2) << "position unchanged";
+
+    m_db.Execute(L"CREATE TRIGGER keep BEFORE UPDATE ON Msg BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    ASSERT_TRUE(rs.EditMatching(L"Msg.id=1"));
+    rs.SetFieldValue(L"box", L"S");
+    EXPECT_NE(DaoErrorOf([&] { rs.Update(); }), 0);
+    EXPECT_EQ(boxes(), (std::vector<std::wstring>{L"R", L"R", L"R", L"R", L"R"}));
+    m_db.Execute(L"DROP TRIGGER keep");
+
+    ASSERT_TRUE(rs.EditMatching(L"Msg.id=1"));
+    EXPECT_EQ(rs.GetEditMode(), dbEditInProgress);
+    rs.SetFieldValue(L"box", L"S");
+    rs.Update();
+    EXPECT_EQ(rs.GetEditMode(), dbEditNone);
+    // id, num order: (1,0) (1,1) (1,2) (1,3) (2,0)
+    EXPECT_EQ(boxes(), (std::vector<std::wstring>{L"S", L"S", L"S", L"R", L"R"}));
+    EXPECT_EQ(rs.GetFieldValue(L"num").lVal, 0) << "on the last of them in the cursor's order";
+    EXPECT_STREQ(rs.GetFieldValue(L"text").strVal, L"a");
+    EXPECT_FALSE(rs.FindNext(L"Msg.id=1"));
+
+    CDaoRecordset snap(&m_db);
+    snap.Open(dbOpenSnapshot, L"SELECT * FROM Msg");
+    EXPECT_EQ(DaoErrorOf([&] { snap.EditMatching(L"Msg.id=1"); }), 3251);
+}
+
 TEST_F(DaoRecordsetTest, TextRoundTripsIncludingThePlaceholderCharacter) {
     CDaoRecordset rs(&m_db);
     rs.Open(dbOpenDynaset, L"SELECT * FROM Msg");
@@ -339,6 +388,40 @@ TEST_F(DaoLargeRecordsetTest, AWalkSeesWritesMadeWhileItRuns) {
     EXPECT_STREQ(a.GetFieldValue(L"text").strVal, L"t");
     a.MovePrev();
     EXPECT_EQ(a.GetFieldValue(L"id").lVal, 24);
+}
+
+// Rows read in batches reuse the storage of rows read before: a value of one
+// kind or length never shows through in the next row's field.
+TEST_F(DaoLargeRecordsetTest, AWalkReadsEachRowsOwnValuesWhateverCameBefore) {
+    CDaoRecordset rs(&m_db);
+    rs.Open(dbOpenDynaset, L"SELECT * FROM Msg");
+    auto textOf = [](long id) -> std::wstring {
+        switch (id % 4) {
+            case 0: return std::wstring(200, L'a' + id % 26);
+            case 1: return L"短" + std::to_wstring(id);
+            case 2: return L"x";
+            default: return L"-";   // stored as NULL below
+        }
+    };
+    m_db.BeginTrans();
+    for (long id = 1; id <= 300; ++id) AddMsg(rs, id, 0, textOf(id).c_str(), L"R");
+    m_db.CommitTrans();
+    m_db.Execute(L"UPDATE Msg SET text=NULL, box=NULL WHERE id % 4 = 3");
+    rs.Requery();
+    auto check = [&](long id) {
+        ASSERT_EQ(rs.GetFieldValue(L"id").lVal, id);
+        COleVariant text = rs.GetFieldValue(L"text"), box = rs.GetFieldValue(L"box");
+        if (id % 4 == 3) {
+            EXPECT_TRUE(text.IsNull()) << id;
+            EXPECT_TRUE(box.IsNull()) << id;
+        } else {
+            EXPECT_EQ(std::wstring(text.strVal.GetString()), textOf(id)) << id;
+            EXPECT_STREQ(box.strVal, L"R") << id;
+        }
+    };
+    for (long id = 1; id <= 300; ++id, rs.MoveNext()) check(id);
+    rs.MoveLast();
+    for (long id = 300; id >= 1; --id, rs.MovePrev()) check(id);
 }
 
 }  // namespace

@@ -524,3 +524,49 @@ TEST(PlatformWinQueue, ALongQueueKeepsItsOrderThroughFilteredTakes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Posts the owner has begun taking (one taken, two left) still wait for every
+// look at the queue, from the owner and from other threads; a send that comes
+// meanwhile goes before them, later posts after them.
+TEST(PlatformWinQueue, PostsLeftAfterATakeStillWaitAndKeepTheirPlace) {
+    HANDLE taken = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE go = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::vector<WPARAM> seen;
+    bool pending = false, status = false, wait = false;
+    HWND wnd = nullptr;
+    LayerThread owner([&] {
+        FnWindow w([&](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (m == kA || m == kB) seen.push_back(wp);
+            return DefWindowProc(h, m, wp, lp);
+        });
+        wnd = w.hwnd;
+        for (WPARAM i = 1; i <= 3; ++i) PostMessage(w.hwnd, kA, i, 0);
+        MSG m;
+        PeekMessage(&m, nullptr, 0, 0, PM_REMOVE);
+        DispatchMessage(&m);
+        pending = HasPendingMessages() != FALSE;
+        status = (HIWORD(GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE) != 0;
+        wait = MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT) == WAIT_OBJECT_0;
+        SetEvent(taken);
+        WaitForSingleObject(go, INFINITE);
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    });
+    ASSERT_EQ(WaitForSingleObject(taken, 60000), WAIT_OBJECT_0);
+    EXPECT_TRUE(pending);
+    EXPECT_TRUE(status);
+    EXPECT_TRUE(wait);
+    EXPECT_TRUE(GetThreadQueueStatus(owner.tid()) & QS_POSTMESSAGE);
+    ASSERT_TRUE(PostMessage(wnd, kA, 4, 0));
+    LayerThread sender([&] { SendMessage(wnd, kB, 99, 0); });
+    while (!(GetThreadQueueStatus(owner.tid()) & QS_SENDMESSAGE)) Sleep(1);
+    SetEvent(go);
+    ASSERT_EQ(owner.Join(), WAIT_OBJECT_0);
+    ASSERT_EQ(sender.Join(), WAIT_OBJECT_0);
+    EXPECT_EQ(seen, (std::vector<WPARAM>{1, 99, 2, 3, 4}));
+    CloseHandle(taken);
+    CloseHandle(go);
+}
+
+}  // namespace

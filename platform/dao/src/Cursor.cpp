@@ -1,5 +1,6 @@
 #include "Cursor.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace dao::detail {
@@ -85,6 +86,16 @@ bool Cursor::Exists(int64_t rowid) {
     return s.Step();
 }
 
+// The batch index of a row read ahead and not yet taken; -1 when none.
+ptrdiff_t Cursor::FindAhead(int64_t rowid) {
+    const size_t n = m_aheadIds.size();
+    for (size_t k = 0, j = m_aheadHint; k < n; ++k, ++j) {
+        if (j >= n) j = 0;
+        if (m_aheadIds[j] == rowid && m_aheadState[j] != Ahead::Taken) return static_cast<ptrdiff_t>(j);
+    }
+    return -1;
+}
+
 bool Cursor::LoadRow(size_t slot, int step) {
     constexpr size_t kMaxBatch = 64;
     const int64_t rowid = m_keys[slot];
@@ -93,47 +104,52 @@ bool Cursor::LoadRow(size_t slot, int step) {
     // A walk that goes on with the file unchanged reads further ahead each
     // time; a jump, or a step after a write, reads one row.
     const bool unchanged = m_aheadGen == gen;
-    if (!unchanged) m_ahead.clear();
+    if (!unchanged) m_aheadIds.clear();
     const bool walking = unchanged && step != 0 && m_lastLoad != SIZE_MAX &&
                          (step > 0 ? slot > m_lastLoad && slot - m_lastLoad <= 2
                                    : slot < m_lastLoad && m_lastLoad - slot <= 2);
     m_batch = walking ? std::min(kMaxBatch, m_batch * 2) : 1;
     m_lastLoad = slot;
-    auto it = m_ahead.find(rowid);
-    if (it == m_ahead.end()) {
-        std::vector<int64_t> ids;
+    ptrdiff_t k = FindAhead(rowid);
+    if (k < 0) {
+        m_aheadIds.clear();
         for (ptrdiff_t j = static_cast<ptrdiff_t>(slot); j >= 0 && j < static_cast<ptrdiff_t>(m_keys.size()) &&
-                                                         ids.size() < m_batch;
+                                                         m_aheadIds.size() < m_batch;
              j += step < 0 ? -1 : 1)
-            if (m_keys[j] != kGone) ids.push_back(m_keys[j]);
+            if (m_keys[j] != kGone) m_aheadIds.push_back(m_keys[j]);
         std::string sql = "SELECT _rowid_, " + m_cols + " FROM " + m_qTable + " WHERE _rowid_";
-        if (ids.size() == 1) {
+        if (m_aheadIds.size() == 1) {
             sql += "=?";
         } else {
             sql += " IN (?";
-            for (size_t k = 1; k < ids.size(); ++k) sql += ",?";
+            for (size_t j = 1; j < m_aheadIds.size(); ++j) sql += ",?";
             sql += ")";
         }
-        m_ahead.clear();
+        m_aheadState.assign(m_aheadIds.size(), Ahead::Gone);   // until found
+        if (m_aheadRows.size() < m_aheadIds.size()) m_aheadRows.resize(m_aheadIds.size());
+        m_aheadHint = 0;
         {
             Stmt s = m_conn->Prepare(sql);
-            for (size_t k = 0; k < ids.size(); ++k) s.Bind(static_cast<int>(k) + 1, Value::MakeInt(ids[k]));
+            for (size_t j = 0; j < m_aheadIds.size(); ++j) s.Bind(static_cast<int>(j) + 1, Value::MakeInt(m_aheadIds[j]));
             while (s.Step()) {
-                std::vector<Value>& row = m_ahead[s.ColumnInt(0)];
-                row.reserve(m_fields.size());
-                for (size_t i = 0; i < m_fields.size(); ++i) row.push_back(s.Column(static_cast<int>(i) + 1));
+                const ptrdiff_t j = FindAhead(s.ColumnInt(0));
+                if (j < 0) continue;
+                std::vector<Value>& row = m_aheadRows[j];
+                row.resize(m_fields.size());
+                for (size_t i = 0; i < m_fields.size(); ++i) s.ColumnInto(static_cast<int>(i) + 1, row[i]);
+                m_aheadState[j] = Ahead::Row;
+                m_aheadHint = static_cast<size_t>(j) + 1;
             }
         }
-        for (int64_t id : ids) m_ahead.try_emplace(id);   // not found: gone
         m_aheadGen = gen;
-        it = m_ahead.find(rowid);
+        m_aheadHint = 0;
+        k = FindAhead(rowid);
     }
-    if (it->second.empty()) {
-        m_ahead.erase(it);
-        return false;
-    }
-    m_cache = std::move(it->second);
-    m_ahead.erase(it);
+    const bool found = m_aheadState[k] == Ahead::Row;
+    m_aheadState[k] = Ahead::Taken;
+    m_aheadHint = static_cast<size_t>(k) + 1;
+    if (!found) return false;
+    m_cache.swap(m_aheadRows[k]);   // the old row's storage serves a later batch
     m_cacheRow = rowid;
     m_cacheGen = gen;
     return true;
@@ -340,6 +356,35 @@ bool Cursor::FindRow(Find how, const std::wstring& criterion) {
     return true;
 }
 
+bool Cursor::EditMatching(const std::wstring& criterion) {
+    std::lock_guard<std::recursive_mutex> g(m_conn->Mutex());
+    Reposition();
+    if (m_snapshot) Raise(kErrNotSupported, L"Find is not supported on a read-only query result.");
+    SqlPart crit = ParseCriterion(criterion, m_table);
+    if (m_conn->ReadOnly()) Raise(kErrReadOnly, L"Cannot update: the object is read-only.");
+    std::vector<std::pair<size_t, int64_t>> found;   // slot, row
+    {
+        Stmt s = m_conn->Prepare("SELECT _rowid_ FROM " + m_qTable + " WHERE (" + crit.sql + ")");
+        s.BindAll(crit.binds);
+        BuildPositions();
+        while (s.Step()) {
+            auto it = m_pos.find(s.ColumnInt(0));
+            if (it != m_pos.end()) found.emplace_back(it->second, it->first);
+        }
+    }
+    if (found.empty()) return false;
+    std::sort(found.begin(), found.end());
+    m_editRows.clear();
+    for (auto& f : found) m_editRows.push_back(f.second);
+    m_editLastSlot = found.back().first;
+    // On the first of them until the write succeeds (where a refused first
+    // row leaves a row-by-row edit).
+    m_idx = found.front().first;
+    m_state = State::OnRow;
+    m_mode = Mode::EditMatching;
+    return true;
+}
+
 int Cursor::FieldIndex(const wchar_t* field) const {
     if (!field) field = L"";
     // Readers name fields by the same texts over and over: remember where each
@@ -432,6 +477,30 @@ void Cursor::Update() {
         if (m_posValid) m_pos.emplace(m_keys.back(), m_keys.size() - 1);
         // A cursor that stood after its last row stays there.
         if (m_state == State::AfterLast) m_idx = m_keys.size();
+    } else if (m_mode == Mode::EditMatching) {
+        if (!m_buffer.empty()) {
+            constexpr size_t kChunk = 256;   // row ids bound per statement
+            std::string sets;
+            for (auto& [i, v] : m_buffer) {
+                sets += (sets.empty() ? "" : ", ") + QuoteIdent(m_fields[i].name) + "=?";
+                binds.push_back(v);
+            }
+            int64_t changed = 0;
+            for (size_t at = 0; at < m_editRows.size(); at += kChunk) {
+                const size_t n = std::min(kChunk, m_editRows.size() - at);
+                std::string sql = "UPDATE " + m_qTable + " SET " + sets + " WHERE _rowid_ IN (?";
+                for (size_t k = 1; k < n; ++k) sql += ",?";
+                Stmt s = m_conn->Prepare(sql + ")");
+                s.BindAll(binds);
+                for (size_t k = 0; k < n; ++k)
+                    s.Bind(static_cast<int>(binds.size() + k) + 1, Value::MakeInt(m_editRows[at + k]));
+                s.Step();
+                changed += m_conn->Changes();
+            }
+            if (changed != static_cast<int64_t>(m_editRows.size())) Raise(kErrRecordDeleted, L"The record is deleted.");
+        }
+        m_idx = m_editLastSlot;
+        m_editRows.clear();
     } else {
         if (!m_buffer.empty()) {
             std::string sets;

@@ -26,7 +26,7 @@ namespace dao::detail {
 class Cursor {
 public:
     enum class Find { First, Next, Last, Prev };
-    enum class Mode { None, Add, Edit };
+    enum class Mode { None, Add, Edit, EditMatching };
 
     Cursor(std::shared_ptr<Connection> conn, const std::wstring& sql, bool forceSnapshot,
            const std::wstring& sort, const std::wstring& filter);
@@ -41,6 +41,11 @@ public:
     void MovePrev();
     void MoveLast();
     bool FindRow(Find how, const std::wstring& criterion);
+    // Starts one edit of every row of the cursor that matches the criterion
+    // (those FindFirst and then FindNext would reach): Set gives the values,
+    // Update writes them in one statement and leaves the cursor on the last
+    // of the rows. False (position unchanged) when none matches.
+    bool EditMatching(const std::wstring& criterion);
 
     const Value& Get(const std::wstring& field);
     const Value& Get(int index);   // valid until the next call on the cursor
@@ -94,9 +99,16 @@ private:
     uint64_t m_cacheGen = 0;
     std::vector<Value> m_cache;
     std::string m_cols;                // the cursor's columns, quoted, for SELECTs
-    // Rows read ahead of a walk (an empty row: gone), valid while the file is unchanged.
-    std::unordered_map<int64_t, std::vector<Value>> m_ahead;
+    // Rows read ahead of a walk, valid while the file is unchanged: the row
+    // ids of the batch in the walk's order, what became of each, and their
+    // values (storage kept from batch to batch, so a walk allocates little).
+    enum class Ahead : unsigned char { Row, Gone, Taken };
+    std::vector<int64_t> m_aheadIds;
+    std::vector<Ahead> m_aheadState;
+    std::vector<std::vector<Value>> m_aheadRows;
+    size_t m_aheadHint = 0;            // where the next look starts
     uint64_t m_aheadGen = 0;
+    ptrdiff_t FindAhead(int64_t rowid);
     size_t m_lastLoad = SIZE_MAX;      // slot read last, and how many rows the next batch reads
     size_t m_batch = 1;
     struct NameSlot {
@@ -109,6 +121,8 @@ private:
     size_t m_idx = 0;
     Mode m_mode = Mode::None;
     int64_t m_editRow = 0;
+    std::vector<int64_t> m_editRows;   // EditMatching: the rows, in the cursor's order
+    size_t m_editLastSlot = 0;
     std::map<int, Value> m_buffer;
     std::string m_qTable;
 };

@@ -49,6 +49,7 @@ BOOL CDaoRecordset::FindFirst(LPCTSTR f) { return Cur().FindRow(Cursor::Find::Fi
 BOOL CDaoRecordset::FindNext(LPCTSTR f) { return Cur().FindRow(Cursor::Find::Next, W(f)) ? TRUE : FALSE; }
 BOOL CDaoRecordset::FindLast(LPCTSTR f) { return Cur().FindRow(Cursor::Find::Last, W(f)) ? TRUE : FALSE; }
 BOOL CDaoRecordset::FindPrev(LPCTSTR f) { return Cur().FindRow(Cursor::Find::Prev, W(f)) ? TRUE : FALSE; }
+BOOL CDaoRecordset::EditMatching(LPCTSTR f) { return Cur().EditMatching(W(f)) ? TRUE : FALSE; }
 
 COleVariant CDaoRecordset::GetFieldValue(LPCTSTR lpszName) {
     Cursor& c = Cur();
@@ -85,7 +86,8 @@ void CDaoRecordset::Delete() { Cur().Delete(); }
 short CDaoRecordset::GetEditMode() const {
     switch (Cur().EditMode()) {
         case Cursor::Mode::Add: return dbEditAdd;
-        case Cursor::Mode::Edit: return dbEditInProgress;
+        case Cursor::Mode::Edit:
+        case Cursor::Mode::EditMatching: return dbEditInProgress;
         default: return dbEditNone;
     }
 }

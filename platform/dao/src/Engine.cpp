@@ -62,17 +62,28 @@ std::string ToUtf8(const std::wstring& s) {
 
 std::wstring FromUtf8(const char* s, size_t n) {
     std::wstring out;
-    out.reserve(n);
+    FromUtf8Into(s, n, out);
+    return out;
+}
+
+void FromUtf8Into(const char* s, size_t n, std::wstring& out) {
+    // Never more characters than bytes: written in place, then cut to length.
+    out.resize(n);
+    wchar_t* o = out.data();
     size_t i = 0;
     while (i < n) {
         unsigned char b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            *o++ = static_cast<wchar_t>(b);
+            ++i;
+            continue;
+        }
         uint32_t c;
         int extra;
-        if (b < 0x80) { c = b; extra = 0; }
-        else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; extra = 1; }
+        if ((b & 0xE0) == 0xC0) { c = b & 0x1F; extra = 1; }
         else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; extra = 2; }
         else if ((b & 0xF8) == 0xF0) { c = b & 0x07; extra = 3; }
-        else { out += L'\xFFFD'; ++i; continue; }
+        else { *o++ = L'\xFFFD'; ++i; continue; }
         bool ok = true;
         for (int k = 1; k <= extra; ++k) {
             if (i + k >= n) { ok = false; break; }
@@ -80,11 +91,11 @@ std::wstring FromUtf8(const char* s, size_t n) {
             if ((cb & 0xC0) != 0x80) { ok = false; break; }
             c = (c << 6) | (cb & 0x3F);
         }
-        if (!ok) { out += L'\xFFFD'; ++i; continue; }
-        out += static_cast<wchar_t>(c);
+        if (!ok) { *o++ = L'\xFFFD'; ++i; continue; }
+        *o++ = static_cast<wchar_t>(c);
         i += extra + 1;
     }
-    return out;
+    out.resize(static_cast<size_t>(o - out.data()));
 }
 
 std::string QuoteIdent(const std::wstring& name) {
@@ -248,14 +259,34 @@ bool Stmt::Step() {
 }
 
 Value Stmt::Column(int i) const {
+    Value v;
+    ColumnInto(i, v);
+    return v;
+}
+
+void Stmt::ColumnInto(int i, Value& v) const {
+    v.i = 0;
+    v.r = 0;
     switch (sqlite3_column_type(m_s, i)) {
-        case SQLITE_INTEGER: return Value::MakeInt(sqlite3_column_int64(m_s, i));
-        case SQLITE_FLOAT: return Value::MakeReal(sqlite3_column_double(m_s, i));
-        case SQLITE_NULL: return Value();
+        case SQLITE_INTEGER:
+            v.kind = Value::Int;
+            v.i = sqlite3_column_int64(m_s, i);
+            v.s.clear();
+            break;
+        case SQLITE_FLOAT:
+            v.kind = Value::Real;
+            v.r = sqlite3_column_double(m_s, i);
+            v.s.clear();
+            break;
+        case SQLITE_NULL:
+            v.kind = Value::Null;
+            v.s.clear();
+            break;
         default: {
+            v.kind = Value::Text;
             const char* t = reinterpret_cast<const char*>(sqlite3_column_text(m_s, i));
             int n = sqlite3_column_bytes(m_s, i);
-            return Value::MakeText(FromUtf8(t ? t : "", static_cast<size_t>(n)));
+            FromUtf8Into(t ? t : "", static_cast<size_t>(n), v.s);
         }
     }
 }

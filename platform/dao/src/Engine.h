@@ -71,6 +71,8 @@ enum : short {
 
 std::string ToUtf8(const std::wstring& s);
 std::wstring FromUtf8(const char* s, size_t n);
+// The same into out, reusing its storage.
+void FromUtf8Into(const char* s, size_t n, std::wstring& out);
 inline std::wstring FromUtf8(const std::string& s) { return FromUtf8(s.data(), s.size()); }
 std::string QuoteIdent(const std::wstring& name);         // "name" with quotes doubled
 bool EqualNoCase(const wchar_t* a, size_t na, const wchar_t* b, size_t nb);
@@ -127,6 +129,8 @@ public:
     void BindAll(const std::vector<Value>& v, int first = 1);
     bool Step();                                           // true: a row
     Value Column(int i) const;
+    // The same into v, reusing its text's storage.
+    void ColumnInto(int i, Value& v) const;
     int64_t ColumnInt(int i) const { return sqlite3_column_int64(m_s, i); }
     int ColumnCount() const { return sqlite3_column_count(m_s); }
 

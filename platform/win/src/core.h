@@ -68,10 +68,16 @@ struct TimerEntry {
     bool hookNotified = false;
 };
 
-// A posted message with the procedure of its window as looked up when it was
-// posted; usable at dispatch while WindowProcGeneration() still equals gen.
+// A posted message (its fields but the point, which posts leave zero) with
+// the procedure of its window as looked up when it was posted; usable at
+// dispatch while WindowProcGeneration() still equals gen. Kept small: every
+// one travels from the poster's cache to the owner's.
 struct PostedMsg {
-    MSG msg{};
+    HWND hwnd = nullptr;
+    UINT message = 0;
+    DWORD time = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
     WNDPROC proc = nullptr;
     void* object = nullptr;
     uint64_t gen = 0;   // 0: not looked up
@@ -90,7 +96,7 @@ public:
     }
     PostedMsg& operator[](size_t i) { return m_buf[(m_head + i) & (m_buf.size() - 1)]; }
     void push_back(const PostedMsg& m) {
-        if (m_count == m_buf.size()) Grow();
+        if (m_count == m_buf.size()) [[unlikely]] Grow();
         m_buf[(m_head + m_count) & (m_buf.size() - 1)] = m;
         ++m_count;
     }
@@ -104,9 +110,20 @@ public:
         m_head = (m_head + 1) & (m_buf.size() - 1);
         if (--m_count == 0) m_head = 0;
     }
+    // Moves every message of from to the end of this one, leaving from empty.
+    void take_all(PostedRing& from) {
+        if (m_count == 0) {
+            m_buf.swap(from.m_buf);
+            std::swap(m_head, from.m_head);
+            std::swap(m_count, from.m_count);
+            return;
+        }
+        for (size_t i = 0; i < from.m_count; ++i) push_back(from[i]);
+        from.m_head = from.m_count = 0;
+    }
 
 private:
-    void Grow() {
+    [[gnu::noinline]] void Grow() {
         std::vector<PostedMsg> b(m_buf.empty() ? 64 : m_buf.size() * 2);   // a power of two
         for (size_t i = 0; i < m_count; ++i) b[i] = (*this)[i];
         m_buf.swap(b);
@@ -128,7 +145,15 @@ struct ThreadQueue {
     bool wake = false;     // something changed since the owner last looked
     bool alive = true;
     PostedRing posted;
-    std::deque<std::shared_ptr<SentMsg>> sent;
+    // Posts the owner moved out of `posted` in one go, all older than those
+    // still there: it takes them one by one without the lock. Only the owner
+    // touches it; others read takenCount. A cache line of its own, away from
+    // what posters write.
+    alignas(64) PostedRing taken;
+    std::atomic<size_t> takenCount{0};
+    // Mirrors !sent.empty() (set under mx) for the owner's look without the lock.
+    std::atomic<bool> hasSent{false};
+    alignas(64) std::deque<std::shared_ptr<SentMsg>> sent;
     bool quitPending = false;
     int quitCode = 0;
     std::vector<TimerEntry> timers;
@@ -179,6 +204,8 @@ struct ThreadQueue {
         waiting = false;
         return true;
     }
+    // With mx held: whether a posted message waits, taken or not.
+    bool HasPostedLocked() const { return !posted.empty() || takenCount.load(std::memory_order_relaxed) != 0; }
     bool HasInputLocked(Clock::time_point now) const;
     Clock::time_point NextDueLocked() const;   // max() when no timer
 };

@@ -17,6 +17,9 @@ std::string WideToUtf8Escaped(std::wstring_view s);
 // Path text for the system calls.
 std::string PathToUtf8(LPCTSTR path);
 
+// GetTickCount's value as of the system clock's last tick, cheaper to read.
+DWORD MessageTickCount();
+
 // errno -> last error
 DWORD ErrnoToError(int e);
 void SetLastErrorFromErrno(int e);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core.h"
+#include "internal.h"
 
 namespace nkdm::internal {
 
@@ -88,7 +89,7 @@ bool RemoveHandle(HANDLE h) {
 // ---------------- queues ----------------
 
 bool ThreadQueue::HasInputLocked(Clock::time_point now) const {
-    if (!sent.empty() || !posted.empty() || quitPending) return true;
+    if (!sent.empty() || HasPostedLocked() || quitPending) return true;
     for (auto& t : timers)
         if (t.due <= now) return true;
     return false;
@@ -159,7 +160,11 @@ void ShutdownQueue(const std::shared_ptr<ThreadQueue>& q) {
         if (!q->alive) return;
         q->alive = false;
         pending.swap(q->sent);
+        q->hasSent.store(false, std::memory_order_relaxed);
         q->posted.clear();
+        // Called by the owner as it ends, or for a thread that never ran.
+        q->taken.clear();
+        q->takenCount.store(0, std::memory_order_relaxed);
         q->timers.clear();
     }
     for (auto& s : pending) Complete(s, 0, true);
@@ -187,7 +192,7 @@ bool PostToQueue(const std::shared_ptr<ThreadQueue>& q, const MSG& m, WNDPROC pr
     {
         std::lock_guard<std::mutex> lk(q->mx);
         if (!q->alive) return false;
-        q->posted.push_back(PostedMsg{m, proc, object, gen});
+        q->posted.push_back(PostedMsg{m.hwnd, m.message, m.time, m.wParam, m.lParam, proc, object, gen});
         q->arrived |= QS_POSTMESSAGE;
         q->wake = true;
         q->Arrived();
@@ -207,6 +212,7 @@ std::shared_ptr<SentMsg> PopSent(ThreadQueue* q) {
     if (q->sent.empty()) return nullptr;
     auto s = std::move(q->sent.front());
     q->sent.pop_front();
+    q->hasSent.store(!q->sent.empty(), std::memory_order_relaxed);
     return s;
 }
 
@@ -263,6 +269,7 @@ LRESULT SendToQueue(const std::shared_ptr<ThreadQueue>& target, const MSG& m, DW
             return 0;
         }
         target->sent.push_back(s);
+        target->hasSent.store(true, std::memory_order_release);
         target->arrived |= QS_SENDMESSAGE;
         target->Signal();
     }
@@ -404,7 +411,7 @@ DWORD WaitCore(DWORD n, const HANDLE* handles, bool waitAll, DWORD ms, bool queu
             if (queueInput) until = std::min(until, q->NextDueLocked());
             // Named semaphores of other processes cannot wake us: poll them.
             if (named) until = std::min(until, now + std::chrono::milliseconds(2));
-            auto pred = [&] { return q->wake || (queueInput && (!q->sent.empty() || !q->posted.empty() || q->quitPending)); };
+            auto pred = [&] { return q->wake || (queueInput && (!q->sent.empty() || q->HasPostedLocked() || q->quitPending)); };
             q->Wait(lk, until, pred);
         }
     }
@@ -509,32 +516,59 @@ bool MatchesWindow(HWND filter, HWND h) {
     return h && IsDescendantOrSelf(filter, h);
 }
 
+// Takes (or copies) the first message of the ring that passes the filter.
+bool FromRing(PostedRing& r, MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
+    for (size_t i = 0, n = r.size(); i < n; ++i) {
+        const PostedMsg& p = r[i];
+        if (!InRange(p.message, lo, hi) || !MatchesWindow(filter, p.hwnd)) continue;
+        *out = MSG{};
+        out->hwnd = p.hwnd;
+        out->message = p.message;
+        out->wParam = p.wParam;
+        out->lParam = p.lParam;
+        out->time = p.time;
+        t_lastHwnd = p.gen ? out->hwnd : nullptr;
+        t_lastProc = p.proc;
+        t_lastObject = p.object;
+        t_lastGen = p.gen;
+        if (remove) {
+            if (i == 0) r.pop_front();
+            else r.erase_at(i);
+        }
+        t_lastMsgTime = out->time;
+        return true;
+    }
+    return false;
+}
+
 // The core of GetMessage/PeekMessage.
 bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, bool remove, bool wait) {
     const auto& q = CurrentQueue();
     for (;;) {
+        // Posts taken out earlier, without the lock (a send waiting goes first).
+        if (!q->taken.empty() && !q->hasSent.load(std::memory_order_acquire) &&
+            FromRing(q->taken, out, filter, lo, hi, remove)) {
+            q->takenCount.store(q->taken.size(), std::memory_order_relaxed);
+            return true;
+        }
         std::unique_lock<std::mutex> lk(q->mx);
         if (!q->sent.empty()) {
             auto s = std::move(q->sent.front());
             q->sent.pop_front();
+            q->hasSent.store(!q->sent.empty(), std::memory_order_relaxed);
             lk.unlock();
             ProcessSent(s, q->tid);
             continue;
         }
-        for (size_t i = 0, n = q->posted.size(); i < n; ++i) {
-            const PostedMsg& p = q->posted[i];
-            if (!InRange(p.msg.message, lo, hi) || !MatchesWindow(filter, p.msg.hwnd)) continue;
-            *out = p.msg;
-            t_lastHwnd = p.gen ? out->hwnd : nullptr;
-            t_lastProc = p.proc;
-            t_lastObject = p.object;
-            t_lastGen = p.gen;
-            if (remove) {
-                if (i == 0) q->posted.pop_front();
-                else q->posted.erase_at(i);
+        if (!q->posted.empty()) {
+            // Everything posted so far in one go: the posters rarely meet
+            // this thread on the lock.
+            q->taken.take_all(q->posted);
+            q->takenCount.store(q->taken.size(), std::memory_order_relaxed);
+            if (FromRing(q->taken, out, filter, lo, hi, remove)) {
+                q->takenCount.store(q->taken.size(), std::memory_order_relaxed);
+                return true;
             }
-            t_lastMsgTime = out->time;
-            return true;
         }
         if (q->quitPending && InRange(WM_QUIT, lo, hi)) {
             *out = MSG{};
@@ -617,7 +651,7 @@ BOOL PostThreadMessage(DWORD tid, UINT msg, WPARAM w, LPARAM l) {
     m.message = msg;
     m.wParam = w;
     m.lParam = l;
-    m.time = GetTickCount();
+    m.time = MessageTickCount();
     if (!q || !PostToQueue(q, m)) {
         SetLastError(ERROR_INVALID_THREAD_ID);
         return FALSE;
@@ -658,7 +692,7 @@ BOOL PostMessage(HWND h, UINT msg, WPARAM w, LPARAM l) {
     m.message = msg;
     m.wParam = w;
     m.lParam = l;
-    m.time = GetTickCount();
+    m.time = MessageTickCount();
     if (!PostToQueue(last.q, m, last.proc, last.object, last.gen)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
@@ -809,7 +843,7 @@ DWORD GetQueueStatus(UINT flags) {
     auto q = CurrentQueue();
     std::lock_guard<std::mutex> lk(q->mx);
     DWORD now = 0;
-    if (!q->posted.empty()) now |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+    if (q->HasPostedLocked()) now |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
     if (!q->sent.empty()) now |= QS_SENDMESSAGE;
     auto t = Clock::now();
     for (auto& tm : q->timers)
@@ -914,7 +948,7 @@ DWORD GetThreadQueueStatus(DWORD tid) {
     if (!q) return 0;
     std::lock_guard<std::mutex> lk(q->mx);
     DWORD r = 0;
-    if (!q->posted.empty()) r |= QS_POSTMESSAGE;
+    if (q->HasPostedLocked()) r |= QS_POSTMESSAGE;
     if (!q->sent.empty()) r |= QS_SENDMESSAGE;
     auto now = Clock::now();
     for (auto& t : q->timers)
@@ -941,7 +975,7 @@ UINT DrainThreadQueue(UINT maxMessages, MSGFILTERPROC filter, void* ctx, BOOL* q
     size_t budget;
     {
         std::lock_guard<std::mutex> lk(q->mx);
-        budget = q->posted.size() + q->timers.size() + 1;
+        budget = q->posted.size() + q->taken.size() + q->timers.size() + 1;
     }
     if (maxMessages) budget = std::min<size_t>(budget, maxMessages);
     MSG m;

@@ -29,6 +29,17 @@ ULONGLONG GetTickCount64() {
 
 DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
 
+namespace nkdm::internal {
+// The clock's last tick (a few ms behind, never ahead of GetTickCount, same
+// origin) at a fraction of a full read: enough to stamp a queued message.
+DWORD MessageTickCount() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    auto d = std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec) - kStart.time_since_epoch();
+    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count() + 10000);
+}
+}  // namespace nkdm::internal
+
 namespace {
 void Fill(LPSYSTEMTIME st, bool local) {
     if (!st) return;

@@ -53,6 +53,11 @@ public:
     BOOL FindNext(LPCTSTR lpszFilter);
     BOOL FindLast(LPCTSTR lpszFilter);
     BOOL FindPrev(LPCTSTR lpszFilter);
+    // One edit of every row FindFirst and then FindNext would reach: set the
+    // values with SetFieldValue, and Update writes them to all those rows in
+    // one statement and leaves the cursor on the last of them. FALSE, with
+    // the position unchanged, when no row matches.
+    BOOL EditMatching(LPCTSTR lpszFilter);
 
     COleVariant GetFieldValue(LPCTSTR lpszName);
     void GetFieldValue(LPCTSTR lpszName, COleVariant& varValue);

@@ -3,6 +3,8 @@
 
 #include <win/win.h>
 
+#include <utility>
+
 // ---- recordset types and options ----
 #define dbOpenTable 1
 #define dbOpenDynaset 2
@@ -73,6 +75,7 @@ public:
     COleVariant(double v) : vt(VT_R8) { dblVal = v; }
     COleVariant(LPCTSTR s) : vt(s ? VT_BSTR : VT_NULL), lVal(0), strVal(s) {}
     COleVariant(const CString& s) : vt(VT_BSTR), lVal(0), strVal(s) {}
+    COleVariant(CString&& s) noexcept : vt(VT_BSTR), lVal(0), strVal(std::move(s)) {}
 
     static COleVariant Null() { COleVariant v; v.vt = VT_NULL; return v; }
     BOOL IsNull() const { return vt == VT_NULL || vt == VT_EMPTY; }
