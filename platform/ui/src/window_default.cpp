@@ -154,12 +154,16 @@ LRESULT defProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     }
     case WM_NKDM_FIRST + 1: {   // input handed over from the user-interface thread
-        MSG* m = reinterpret_cast<MSG*>(lp);
-        if (m) {
-            MSG copy = *m;
-            delete m;
-            dispatchInput(copy);
+        auto w = wnd(h);
+        if (!w) return 0;
+        MSG next{};
+        {
+            std::lock_guard<std::recursive_mutex> g(lock());
+            if (w->pendingInput.empty()) return 0;
+            next = w->pendingInput.front();
+            w->pendingInput.pop_front();
         }
+        dispatchInput(next);
         return 0;
     }
     default: return ::DefWindowProc(h, msg, wp, lp);

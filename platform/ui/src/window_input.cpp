@@ -347,8 +347,14 @@ void deliverInput(MSG m) {
     if (w->thread == GetCurrentThreadId()) {
         dispatchInput(m);
     } else {
-        MSG* copy = new MSG(m);
-        if (!::PostMessage(m.hwnd, WM_NKDM_FIRST + 1, 0, (LPARAM)copy)) delete copy;
+        {
+            std::lock_guard<std::recursive_mutex> g(lock());
+            w->pendingInput.push_back(m);
+        }
+        if (!::PostMessage(m.hwnd, WM_NKDM_FIRST + 1, 0, 0)) {
+            std::lock_guard<std::recursive_mutex> g(lock());
+            if (!w->pendingInput.empty()) w->pendingInput.pop_back();
+        }
     }
 }
 

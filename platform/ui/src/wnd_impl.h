@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,9 @@ struct DialogState;
 struct WndData {
     HWND hwnd = nullptr;
     DWORD thread = 0;
+    // Input from the user-interface thread for a window of another thread, taken in order by the
+    // window's own thread (under lock()); it goes with the window, whichever thread ends first.
+    std::deque<MSG> pendingInput;
     WKind kind = WKind::Generic;
     std::wstring className;
     UINT classStyle = 0;
