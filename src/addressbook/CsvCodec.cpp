@@ -29,6 +29,13 @@ CString Lower(CString text)
     return text;
 }
 
+// The record keeps terminated texts: what follows a NUL never reaches it.
+CString BeforeNul(const CString& text)
+{
+    const int nul = text.Find(L'\0');
+    return nul < 0 ? text : text.Left(nul);
+}
+
 CString CellAt(const std::vector<CString>& cells, int column)
 {
     return column >= 0 && column < static_cast<int>(cells.size()) ? cells[column] : CString();
@@ -167,7 +174,7 @@ BOOL CsvParseLine(const CString& line, const CsvKeyTable& keys, CAddressRecord* 
         const CString cell = CellAt(cells, key.nColumn);
         switch (key.nField) {
         case CSV_FIELD_NAME: {
-            const CString name = CsvUnquoteCell(cell, TRUE);
+            const CString name = BeforeNul(CsvUnquoteCell(cell, TRUE));
             if (name.IsEmpty() || !record->SetName(CsvTruncate(name, ADDRESS_NAME_MAX)))
                 return FALSE;
             break;

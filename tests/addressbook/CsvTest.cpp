@@ -58,8 +58,9 @@ TEST_F(CsvTest, ALineSplitsIntoItsCells)
 
 TEST_F(CsvTest, ALineBecomesTheContactItHolds)
 {
+    using namespace std::string_literals;
     const struct {
-        const wchar_t* line;
+        std::wstring line;
         Parsed want;
     } cases[] = {
         {L"\"Smith, John\",\"123\"", {TRUE, L"Smith, John", L"123"}},
@@ -77,6 +78,10 @@ TEST_F(CsvTest, ALineBecomesTheContactItHolds)
         {L"Mail2,,,,x@y.org trailing", {TRUE, L"Mail2", L"", L"", L"", L"x@y.org"}},
         {L"\"'=SUM(A1)\",1", {TRUE, L"=SUM(A1)", L"1"}},
         {L"' quoted,1", {TRUE, L"' quoted", L"1"}},
+        // The record ends its texts at a NUL: a name that starts with one is no name.
+        {L"\0Ann,123"s, {FALSE}},
+        {L"\"\0\",123"s, {FALSE}},
+        {L"Ann\0x,123"s, {TRUE, L"Ann", L"123"}},
     };
     for (const auto& c : cases) {
         const Parsed got = Parse(c.line, m_keys);
