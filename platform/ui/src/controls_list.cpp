@@ -304,34 +304,27 @@ struct ListCtl : Control {
     QPointer<QScrollBar> vbar, hbar;
     bool focus = false;
 
-    void attach(WndData* w) override {
+    // A scroll bar of the list that sets one of its offsets; the header moves with the horizontal one.
+    static QScrollBar* makeBar(WndData* w, Qt::Orientation o, int ListCtl::*offset) {
         HWND h = w->hwnd;
-        vbar = new QScrollBar(Qt::Vertical, w->host);
-        // The bars' own context menu would be a modal loop outside the window layer.
-        vbar->setContextMenuPolicy(Qt::NoContextMenu);
-        vbar->hide();
-        QObject::connect(vbar, &QScrollBar::valueChanged, vbar, [h](int v) {
+        auto* bar = new QScrollBar(o, w->host);
+        // The bar's own context menu would be a modal loop outside the window layer.
+        bar->setContextMenuPolicy(Qt::NoContextMenu);
+        bar->hide();
+        QObject::connect(bar, &QScrollBar::valueChanged, bar, [h, o, offset](int v) {
             auto ww = wnd(h);
             if (!ww) return;
             auto* c = static_cast<ListCtl*>(ww->ctl.get());
-            if (c->top != v) {
-                c->top = v;
-                ::InvalidateRect(h, nullptr, TRUE);
-            }
+            if (c->*offset == v) return;
+            c->*offset = v;
+            if (o == Qt::Horizontal) c->layout(ww.get());
+            ::InvalidateRect(h, nullptr, TRUE);
         });
-        hbar = new QScrollBar(Qt::Horizontal, w->host);
-        hbar->setContextMenuPolicy(Qt::NoContextMenu);
-        hbar->hide();
-        QObject::connect(hbar, &QScrollBar::valueChanged, hbar, [h](int v) {
-            auto ww = wnd(h);
-            if (!ww) return;
-            auto* c = static_cast<ListCtl*>(ww->ctl.get());
-            if (c->left != v) {
-                c->left = v;
-                c->layout(ww.get());
-                ::InvalidateRect(h, nullptr, TRUE);
-            }
-        });
+        return bar;
+    }
+    void attach(WndData* w) override {
+        vbar = makeBar(w, Qt::Vertical, &ListCtl::top);
+        hbar = makeBar(w, Qt::Horizontal, &ListCtl::left);
         layout(w);
     }
     void layout(WndData* w) override;

@@ -151,7 +151,8 @@ BOOL Rectangle(HDC h, int l, int t, int r, int b) { return shape(h, QRect(l, t, 
 BOOL Ellipse(HDC h, int l, int t, int r, int b) { return shape(h, QRect(l, t, r - l, b - t), 1); }
 BOOL RoundRect(HDC h, int l, int t, int r, int b, int w, int hh) { return shape(h, QRect(l, t, r - l, b - t), 2, w, hh); }
 
-BOOL Polygon(HDC h, const POINT* pts, int n) {
+// A polygon is filled with the brush and framed with the pen; a polyline only drawn with the pen.
+static BOOL polyShape(HDC h, const POINT* pts, int n, bool filled) {
     auto d = dc(h);
     if (!d || !pts || n < 2) return FALSE;
     QPolygon poly;
@@ -159,24 +160,17 @@ BOOL Polygon(HDC h, const POINT* pts, int n) {
     DcPainter p(d.get());
     if (!p.ok()) return FALSE;
     p->setPen(qpen(d.get()));
-    p->setBrush(curBrush(d.get()));
-    p->drawPolygon(poly);
+    if (filled) {
+        p->setBrush(curBrush(d.get()));
+        p->drawPolygon(poly);
+    } else {
+        p->drawPolyline(poly);
+    }
     p.touched(poly.boundingRect());
     return TRUE;
 }
-
-BOOL Polyline(HDC h, const POINT* pts, int n) {
-    auto d = dc(h);
-    if (!d || !pts || n < 2) return FALSE;
-    QPolygon poly;
-    for (int i = 0; i < n; ++i) poly << QPoint(pts[i].x, pts[i].y);
-    DcPainter p(d.get());
-    if (!p.ok()) return FALSE;
-    p->setPen(qpen(d.get()));
-    p->drawPolyline(poly);
-    p.touched(poly.boundingRect());
-    return TRUE;
-}
+BOOL Polygon(HDC h, const POINT* pts, int n) { return polyShape(h, pts, n, true); }
+BOOL Polyline(HDC h, const POINT* pts, int n) { return polyShape(h, pts, n, false); }
 
 BOOL MoveToEx(HDC h, int x, int y, LPPOINT old) {
     auto d = dc(h);
