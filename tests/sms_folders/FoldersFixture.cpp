@@ -4,12 +4,11 @@
 #include "common/SysInfo.h"
 #include "framework/Messages.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+
+#include "ScratchFolder.h"
 
 namespace folders {
 
@@ -88,15 +87,8 @@ void FoldersTest::SetUpTestSuite()
 
 void FoldersTest::SetUp()
 {
-    // A memory file system where there is one: the database syncs every change.
-    std::error_code ec;
-    const std::filesystem::path base =
-        std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
-            ? std::filesystem::path("/dev/shm")
-            : std::filesystem::temp_directory_path();
-    std::string tmpl = (base / "smsfolders-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    m_dir = tmpl;
+    m_dir = nkdm_test::MakeScratchFolder("smsfolders");
+    ASSERT_FALSE(m_dir.empty());
     g_DBAPI.m_strPath = CString::FromUtf8(m_dir + "/nKDM.mdb");
     WORD err = 0;
     ASSERT_TRUE(g_DBAPI.InitDB(&err)) << "error letter " << static_cast<char>(err);

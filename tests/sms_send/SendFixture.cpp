@@ -7,13 +7,12 @@
 #include "framework/Messages.h"
 #include "netapi/ApiLoader.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 
 #include "CardReady.h"
 #include "ProgramFolder.h"
+#include "ScratchFolder.h"
 #include "VirtualModem.h"
 
 namespace sendtest {
@@ -135,9 +134,8 @@ void SendTest::SetUp()
     Sent().clear();
     ASSERT_TRUE(ApiSMSRegisterObserver(reinterpret_cast<void*>(&SmsObserver), RZ_OBSERVER_FUNCTION));
 
-    std::string tmpl = (std::filesystem::temp_directory_path() / "smssend-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    m_dbDir = tmpl;
+    m_dbDir = nkdm_test::MakeScratchFolder("smssend");
+    ASSERT_FALSE(m_dbDir.empty());
     g_DBAPI.m_strPath = CString::FromUtf8(m_dbDir + "/nKDM.mdb");
     WORD err = 0;
     ASSERT_TRUE(g_DBAPI.InitDB(&err)) << "error letter " << static_cast<char>(err);
