@@ -12,45 +12,6 @@
 
 namespace folders {
 
-BOOL Recorder::Make(CWnd* parent, int x, int y, int w, int h)
-{
-    LPCTSTR cls = AfxRegisterWndClass(0, ::LoadCursor(nullptr, IDC_ARROW),
-                                      reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_WINDOW + 1)));
-    const DWORD style = parent != nullptr ? WS_CHILD | WS_VISIBLE : WS_POPUP | WS_VISIBLE;
-    return CreateEx(0, cls, _T("recorder"), style, x, y, w, h, parent != nullptr ? parent->GetSafeHwnd() : nullptr,
-                    nullptr);
-}
-
-LRESULT Recorder::WindowProc(UINT msg, WPARAM wp, LPARAM lp)
-{
-    if (msg >= WM_USER) {
-        MSG m{};
-        m.hwnd = m_hWnd;
-        m.message = msg;
-        m.wParam = wp;
-        m.lParam = lp;
-        got.push_back(m);
-    }
-    return CWnd::WindowProc(msg, wp, lp);
-}
-
-int Recorder::Count(UINT message) const
-{
-    int n = 0;
-    for (const MSG& m : got)
-        n += m.message == message ? 1 : 0;
-    return n;
-}
-
-std::vector<WPARAM> Recorder::Params(UINT message) const
-{
-    std::vector<WPARAM> out;
-    for (const MSG& m : got)
-        if (m.message == message)
-            out.push_back(m.wParam);
-    return out;
-}
-
 Watchdog::Watchdog(int seconds, const char* what)
 {
     m_thread = std::thread([this, seconds, what] {
