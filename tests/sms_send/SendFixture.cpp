@@ -61,13 +61,6 @@ BOOL Page::Make(CWnd* parent)
 
 LRESULT Page::WindowProc(UINT msg, WPARAM wp, LPARAM lp)
 {
-    if (msg >= WM_USER) {
-        MSG m{};
-        m.message = msg;
-        m.wParam = wp;
-        m.lParam = lp;
-        got.push_back(m);
-    }
     switch (msg) {
     case WM_SMS_SAVE:
     case WM_SMS_SENT: {
@@ -155,7 +148,6 @@ void SendTest::SetUp()
     g_page = m_page->GetSafeHwnd();
     ui::testing::Pump();
     m_page->filed.clear();
-    m_page->got.clear();
     ui::testing::ClearMessageBoxes();
 }
 
