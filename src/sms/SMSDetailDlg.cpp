@@ -8,6 +8,7 @@
 #include "database/DBDefine.h"
 #include "framework/Messages.h"
 #include "framework/ModuleCtrl.h"
+#include "sms/SmsText.h"
 #include "util/WriteLog.h"
 
 #include <iterator>
@@ -45,12 +46,7 @@ CString Stored(const CString& text)
     return text == DB_EMPTY_TEXT ? CString() : text;
 }
 
-CString Res(LPCTSTR id)
-{
-    CString s;
-    CResMgr::Instance()->GetString(s, id);
-    return s;
-}
+using smstext::Res;
 
 }  // namespace
 
