@@ -590,7 +590,6 @@ LRESULT CSmsManage::OnLoadProgress(WPARAM wParam, LPARAM lParam)
     default: return 0;
     }
     const int store = m_nLoadingStore;
-    const BOOL left = lParam != 0;
     m_pLoadingCache = nullptr;
     m_nLoadingStore = -1;
     EnableWindow(TRUE);
@@ -598,8 +597,6 @@ LRESULT CSmsManage::OnLoadProgress(WPARAM wParam, LPARAM lParam)
     if (wParam == LOAD_FAILED)
         ResMessageBox(m_hWnd, store == SMS_STORE_NV ? QVIDS_READ_NV_ERROR : QVIDS_READ_SIM_ERROR, QVIDS_CAPTION_ERROR,
                       MB_OK | MB_ICONERROR);
-    (void)store;
-    (void)left;
     // A side that waited for this reading is filled now.
     if (m_bFillPending) {
         m_bFillPending = FALSE;
