@@ -325,14 +325,9 @@ DWORD WINAPI CSMSList::SimSMSExportThread(LPVOID pParam)
             break;
         }
         auto* step = new (std::nothrow) ExportStepRecord(record);
-        DWORD_PTR filled = 0;
-        if (step != nullptr && !SendMessageTimeout(hList, WM_SMS_EXPORT_STEP, reinterpret_cast<WPARAM>(step), 0,
-                                                   SMTO_NORMAL, kSmsHandOverTimeoutMs, &filled)) {
-            // Timed out, the list still gets it and frees it; otherwise it never got there.
-            if (GetLastError() != ERROR_TIMEOUT)
-                delete step;
+        LRESULT filled = 0;
+        if (!SendOwnedBlock(hList, WM_SMS_EXPORT_STEP, step, 0, filled))
             filled = 0;
-        }
         if (filled == 0) {
             SimLog(LOG_ERROR, L"SimSMSExportThread -> the message could not be read from the database", id);
             PostJobError(hList, QVIDS_CAPTION_ERROR, QVIDS_ERRO_DB);
