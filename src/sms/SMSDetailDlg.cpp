@@ -8,6 +8,7 @@
 #include "database/DBDefine.h"
 #include "framework/Messages.h"
 #include "framework/ModuleCtrl.h"
+#include "sms/SmsText.h"
 #include "util/WriteLog.h"
 
 #include <iterator>
@@ -39,18 +40,9 @@ void DetailLog(WORD level, LPCTSTR text, long n1 = 0)
     WriteLog(LOG_MOD_SMS, level, CString(text), __FILE__, __LINE__, n1);
 }
 
-// A stored text as the pane uses it: the empty-text marker is no text.
-CString Stored(const CString& text)
-{
-    return text == DB_EMPTY_TEXT ? CString() : text;
-}
+using smstext::ShownName;
 
-CString Res(LPCTSTR id)
-{
-    CString s;
-    CResMgr::Instance()->GetString(s, id);
-    return s;
-}
+using smstext::Res;
 
 }  // namespace
 
@@ -149,7 +141,7 @@ void CSMSDetailDlg::UpdataReview()
     m_btnSend.ShowWindow(outbox ? SW_SHOW : SW_HIDE);
     m_btnReply.ShowWindow(outbox ? SW_HIDE : SW_SHOW);
     const CString line = Res(outbox ? QVIDS_SMS_DETAIL_NAMETO : QVIDS_SMS_DETAIL_NAMEFROM) + L":" +
-                         Stored(m_record.GetName()) + L"(" + Stored(m_record.GetNumber()) + L")";
+                         ShownName(m_record.GetName()) + L"(" + ShownName(m_record.GetNumber()) + L")";
     m_strName = FitNameLine(line);
     m_strTime = Res(QVIDS_DETAIL_TIME) + m_record.GetDispTime();
     m_strContent = m_record.GetContent();
@@ -189,7 +181,7 @@ void CSMSDetailDlg::ShowOutboxButtons()
 
 BOOL CSMSDetailDlg::UsableNumber(CString& strNumber)
 {
-    strNumber = Stored(m_record.GetNumber());
+    strNumber = ShownName(m_record.GetNumber());
     if (!HasInvalidNumberChar(strNumber))
         return TRUE;
     ResMessageBox(m_hWnd, QVIDS_NONSUPPORT_OPERATION_FOR_THIS_SMS, QVIDS_CAPTION_PROMPT, kPromptType);
@@ -224,7 +216,7 @@ void CSMSDetailDlg::OnBtnReply()
 
 void CSMSDetailDlg::OnBtnSend()
 {
-    PostToMain(WM_SENDSMS, new CString(Stored(m_record.GetNumber())));
+    PostToMain(WM_SENDSMS, new CString(ShownName(m_record.GetNumber())));
 }
 
 void CSMSDetailDlg::OnBtnForward()
@@ -241,7 +233,7 @@ void CSMSDetailDlg::OnBtnCall()
     CString number;
     if (!UsableNumber(number))
         return;
-    const CString name = Stored(m_record.GetName());
+    const CString name = ShownName(m_record.GetName());
     CString* pName = name.IsEmpty() ? nullptr : new CString(name);
     PostToMain(WM_ORIGINATECALL, new CString(number), pName);
 }

@@ -5,18 +5,14 @@
 
 #include "ResMgr/ResID.h"
 #include "ResMgr/ResMgr.h"
+#include "sms/SmsText.h"
 #include "util/WriteLog.h"
 
 namespace smsedit {
 
 constexpr UINT kPromptType = MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND;
 
-inline CString Res(LPCTSTR id)
-{
-    CString s;
-    CResMgr::Instance()->GetString(s, id);
-    return s;
-}
+using smstext::Res;
 
 inline void Log(WORD level, LPCTSTR text, const char* file, int line, long n1 = 0, long n2 = 0)
 {

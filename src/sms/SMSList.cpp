@@ -12,6 +12,7 @@
 #include "database/DataSetMgr.h"
 #include "framework/Messages.h"
 #include "sms/SmsLevelText.h"
+#include "sms/SmsText.h"
 #include "util/WriteLog.h"
 
 #include <iterator>
@@ -65,12 +66,7 @@ void ListLog(WORD level, LPCTSTR text, long n1 = 0, long n2 = 0)
     WriteLog(LOG_MOD_GENERAL, level, CString(text), __FILE__, __LINE__, n1, n2);
 }
 
-CString Res(LPCTSTR id)
-{
-    CString s;
-    CResMgr::Instance()->GetString(s, id);
-    return s;
-}
+using smstext::Res;
 
 template <size_t N>
 void AddColumns(CListCtrl& list, const ColumnDef (&cols)[N])
@@ -80,13 +76,7 @@ void AddColumns(CListCtrl& list, const ColumnDef (&cols)[N])
                           LVCFMT_LEFT, cols[i].width);
 }
 
-// A stored name or number as a row shows it: the empty-text marker shows as nothing.
-CString ShownName(LPCTSTR name)
-{
-    if (name == nullptr || CString(name) == DB_EMPTY_TEXT)
-        return CString();
-    return CString(name);
-}
+using smstext::ShownName;
 
 }  // namespace
 

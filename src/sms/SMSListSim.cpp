@@ -22,6 +22,7 @@
 #include "sms/ReadSMSStrategy.h"
 #include "sms/SmsHandOver.h"
 #include "sms/SmsRecordConvert.h"
+#include "sms/SmsText.h"
 #include "util/TextConvert.h"
 #include "util/UTStringA.h"
 #include "util/WriteLog.h"
@@ -38,12 +39,7 @@ void SimLog(WORD level, LPCTSTR text, long n1 = 0, long n2 = 0)
     WriteLog(LOG_MOD_GENERAL, level, CString(text), __FILE__, __LINE__, n1, n2);
 }
 
-CString Text(LPCTSTR id)
-{
-    CString s;
-    CResMgr::Instance()->GetString(s, id);
-    return s;
-}
+using smstext::Res;
 
 // What the export thread gets: handles only, and the SMS ids of the rows
 // that were selected when the export started, top to bottom.
@@ -185,7 +181,7 @@ BOOL CSMSList::OpenImportProgress(LPCTSTR textId, CWnd* pCentreOn)
 {
     if (m_dlgProgress.GetSafeHwnd() != nullptr)
         m_dlgProgress.DestroyWindow();
-    if (!m_dlgProgress.Create(Text(textId), nullptr)) {
+    if (!m_dlgProgress.Create(Res(textId), nullptr)) {
         SimLog(LOG_ERROR, L"CSMSList -> the progress window could not be opened");
         return FALSE;
     }
@@ -329,14 +325,9 @@ DWORD WINAPI CSMSList::SimSMSExportThread(LPVOID pParam)
             break;
         }
         auto* step = new (std::nothrow) ExportStepRecord(record);
-        DWORD_PTR filled = 0;
-        if (step != nullptr && !SendMessageTimeout(hList, WM_SMS_EXPORT_STEP, reinterpret_cast<WPARAM>(step), 0,
-                                                   SMTO_NORMAL, kSmsHandOverTimeoutMs, &filled)) {
-            // Timed out, the list still gets it and frees it; otherwise it never got there.
-            if (GetLastError() != ERROR_TIMEOUT)
-                delete step;
+        LRESULT filled = 0;
+        if (!SendOwnedBlock(hList, WM_SMS_EXPORT_STEP, step, 0, filled))
             filled = 0;
-        }
         if (filled == 0) {
             SimLog(LOG_ERROR, L"SimSMSExportThread -> the message could not be read from the database", id);
             PostJobError(hList, QVIDS_CAPTION_ERROR, QVIDS_ERRO_DB);
@@ -403,16 +394,16 @@ CString CSMSList::JobSummary(int nSucceeded, int nFailed) const
     const int untried = std::max(0, m_nJobTotal - nSucceeded - nFailed);
     if (nSucceeded == 0 && nFailed == 0 && untried == 0) {
         SimLog(LOG_INFO, L"No sms InPort!");
-        return Text(QVIDS_SMS_NONE_IN_SIM);
+        return Res(QVIDS_SMS_NONE_IN_SIM);
     }
     CString done;
     CString failed;
     if (m_chState == L'E') {
-        done = Text(QVIDS_SMS_EXPORT_SUCCESS_NUM);
-        failed = Text(QVIDS_SMS_EXPORT_FAILE_NUM);
+        done = Res(QVIDS_SMS_EXPORT_SUCCESS_NUM);
+        failed = Res(QVIDS_SMS_EXPORT_FAILE_NUM);
     } else if (m_chState == L'I') {
-        done = Text(QVIDS_SMS_INPORT_SUCCESS_NUM);
-        failed = Text(QVIDS_SMS_INPORT_FAILE_NUM);
+        done = Res(QVIDS_SMS_INPORT_SUCCESS_NUM);
+        failed = Res(QVIDS_SMS_INPORT_FAILE_NUM);
     }
     CString number;
     CString summary = done;
@@ -422,7 +413,7 @@ CString CSMSList::JobSummary(int nSucceeded, int nFailed) const
     summary += number + _T("\n");
     if (untried > 0) {
         number.Format(_T("%d"), untried);
-        summary += Text(QVIDS_SMS_NOT_TRIED_NUM) + number + _T("\n");
+        summary += Res(QVIDS_SMS_NOT_TRIED_NUM) + number + _T("\n");
     }
     return summary;
 }
@@ -433,7 +424,7 @@ void CSMSList::EndJob(int nSucceeded, int nFailed)
     CNetCardStatus::Instance().SetSMSModuleIdle();
     m_ImportList.clear();
     if (m_chState != L'C')
-        ::MessageBox(BoxOwner(), JobSummary(nSucceeded, nFailed), Text(QVIDS_CAPTION_PROMPT),
+        ::MessageBox(BoxOwner(), JobSummary(nSucceeded, nFailed), Res(QVIDS_CAPTION_PROMPT),
                      MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
     m_ProgressThread.Stop();
     CloseJobWindows();

@@ -6,6 +6,7 @@
 #include "common/DeviceCall.h"
 #include "common/NetCardStatus.h"
 #include "sms/SmsLevelText.h"
+#include "sms/SmsText.h"
 #include "util/WriteLog.h"
 
 #include <iterator>
@@ -46,12 +47,7 @@ void SetLog(WORD level, LPCTSTR text, long n1 = 0, long n2 = 0)
     WriteLog(LOG_MOD_SMS, level, CString(text), __FILE__, __LINE__, n1, n2);
 }
 
-CString Res(LPCTSTR id)
-{
-    CString s;
-    CResMgr::Instance()->GetString(s, id);
-    return s;
-}
+using smstext::Res;
 
 }  // namespace
 

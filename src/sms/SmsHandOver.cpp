@@ -36,15 +36,10 @@ BOOL HandOverDeviceSms(HWND hOwner, const SSmsMsgType& msg, DWORD dwIndex)
     SSmsMsgType* copy = new (std::nothrow) SSmsMsgType(msg);
     if (copy == nullptr)
         return FALSE;
-    DWORD_PTR result = 0;
-    if (SendMessageTimeout(hOwner, WM_SMS_SIM_RECORD, reinterpret_cast<WPARAM>(copy), static_cast<LPARAM>(dwIndex),
-                           SMTO_NORMAL, kSmsHandOverTimeoutMs, &result))
+    LRESULT result = 0;
+    if (SendOwnedBlock(hOwner, WM_SMS_SIM_RECORD, copy, static_cast<LPARAM>(dwIndex), result))
         return result != 0 ? TRUE : FALSE;
     const DWORD e = GetLastError();
-    // A timed-out message may still be handled, and then the owner frees it;
-    // any other failure means it never got there.
-    if (e != ERROR_TIMEOUT)
-        delete copy;
     HandOverLog(LOG_ERROR, L"the owner did not take the message", static_cast<long>(dwIndex), static_cast<long>(e));
     return FALSE;
 }

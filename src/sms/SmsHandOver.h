@@ -18,6 +18,25 @@
 // How long the window may take to store one message.
 constexpr UINT kSmsHandOverTimeoutMs = 15000;
 
+// Sends a heap block the window frees, waiting at most the time limit above; TRUE with the
+// window's answer in result. A block that never got there is freed here; one that timed out
+// may still reach the window, which frees it then (GetLastError() tells the two apart).
+template <class T>
+BOOL SendOwnedBlock(HWND hWnd, UINT msg, T* block, LPARAM lParam, LRESULT& result)
+{
+    if (block == nullptr)
+        return FALSE;
+    DWORD_PTR answer = 0;
+    if (SendMessageTimeout(hWnd, msg, reinterpret_cast<WPARAM>(block), lParam, SMTO_NORMAL, kSmsHandOverTimeoutMs,
+                           &answer)) {
+        result = static_cast<LRESULT>(answer);
+        return TRUE;
+    }
+    if (GetLastError() != ERROR_TIMEOUT)
+        delete block;
+    return FALSE;
+}
+
 // TRUE when the window answered that the PC stored the message. After a time
 // limit passed the window may still get the block later (it frees it then);
 // the message stays on the device, so at worst it comes in twice.

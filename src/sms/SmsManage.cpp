@@ -13,6 +13,7 @@
 #include "netapi/ApiLoader.h"
 #include "sms/SmsApi.h"
 #include "sms/SmsRecordConvert.h"
+#include "sms/SmsText.h"
 #include "util/WriteLog.h"
 
 #include <iterator>
@@ -81,19 +82,9 @@ void ManageLog(WORD level, LPCTSTR text, long n1 = 0, long n2 = 0)
     WriteLog(LOG_MOD_SMS, level, CString(text), __FILE__, __LINE__, n1, n2);
 }
 
-CString Text(LPCTSTR id)
-{
-    CString s;
-    CResMgr::Instance()->GetString(s, id);
-    return s;
-}
+using smstext::Res;
 
-CString ShownName(LPCTSTR name)
-{
-    if (name == nullptr || CString(name) == DB_EMPTY_TEXT)
-        return CString();
-    return CString(name);
-}
+using smstext::ShownName;
 
 // What a reader thread gets; it frees it.
 struct SReaderParam {
@@ -196,17 +187,17 @@ void CSmsManage::InitCombo()
 {
     m_cmbLeftStore.ResetContent();
     m_cmbRightStore.ResetContent();
-    int i = m_cmbLeftStore.AddString(Text(kStoreTexts[SMS_STORE_PC]));
+    int i = m_cmbLeftStore.AddString(Res(kStoreTexts[SMS_STORE_PC]));
     m_cmbLeftStore.SetItemData(i, SMS_STORE_PC);
-    i = m_cmbRightStore.AddString(Text(kStoreTexts[SMS_STORE_NV]));
+    i = m_cmbRightStore.AddString(Res(kStoreTexts[SMS_STORE_NV]));
     m_cmbRightStore.SetItemData(i, SMS_STORE_NV);
     uint32_t status = 0;
     uint32_t err = 0;
     const BOOL known = ApiSRVGetSimStatus != nullptr && ApiSRVGetSimStatus(&status, &err);
     if (!known || (status != kSimAbsent && status != kSimBound)) {
-        i = m_cmbLeftStore.AddString(Text(kStoreTexts[SMS_STORE_SIM]));
+        i = m_cmbLeftStore.AddString(Res(kStoreTexts[SMS_STORE_SIM]));
         m_cmbLeftStore.SetItemData(i, SMS_STORE_SIM);
-        i = m_cmbRightStore.AddString(Text(kStoreTexts[SMS_STORE_SIM]));
+        i = m_cmbRightStore.AddString(Res(kStoreTexts[SMS_STORE_SIM]));
         m_cmbRightStore.SetItemData(i, SMS_STORE_SIM);
     }
     ManageLog(LOG_FUNC, m_bNvPbReady ? L"CSmsManage -> the modem store is ready" : L"CSmsManage -> stores listed",
@@ -227,7 +218,7 @@ void CSmsManage::FillBoxCombo(CComboBox& combo, BOOL bWithVoice, int nKeep)
     const int last = bWithVoice ? BOX_VOICE : BOX_REPORT;
     int chosen = 0;
     for (int box = BOX_INBOX; box <= last; ++box) {
-        const int i = combo.AddString(Text(kBoxTexts[box]));
+        const int i = combo.AddString(Res(kBoxTexts[box]));
         combo.SetItemData(i, static_cast<DWORD_PTR>(box));
         if (box == nKeep)
             chosen = i;
@@ -277,10 +268,10 @@ void CSmsManage::InitListHead()
         list.SetExtendedStyle(list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_SUBITEMIMAGES);
         const BOOL lockColumn = box == BOX_INBOX || box == BOX_OUTBOX;
         list.InsertColumn(0, L"", LVCFMT_LEFT, lockColumn ? 20 : 0);
-        list.InsertColumn(1, Text(kNameHeads[box]), LVCFMT_LEFT, 80);
-        list.InsertColumn(2, Text(QVIDS_NUMBER_TILE), LVCFMT_LEFT, 100);
-        list.InsertColumn(3, Text(QVIDS_TIME_TILE), LVCFMT_LEFT, 100);
-        list.InsertColumn(4, Text(QVIDS_CONTENT_TILE), LVCFMT_LEFT, 100);
+        list.InsertColumn(1, Res(kNameHeads[box]), LVCFMT_LEFT, 80);
+        list.InsertColumn(2, Res(QVIDS_NUMBER_TILE), LVCFMT_LEFT, 100);
+        list.InsertColumn(3, Res(QVIDS_TIME_TILE), LVCFMT_LEFT, 100);
+        list.InsertColumn(4, Res(QVIDS_CONTENT_TILE), LVCFMT_LEFT, 100);
         if (lockColumn)
             list.AddColumnSortType(0, CListCtrlEx::kSortImage);
         list.SetFixedColumn(0);
@@ -353,7 +344,7 @@ void CSmsManage::UpdateTypeCmb(CComboBox& other, int nExclude, int nKeep)
     for (int code : {SMS_STORE_PC, SMS_STORE_NV, SMS_STORE_SIM}) {
         if (code == nExclude)
             continue;
-        const int i = other.AddString(Text(kStoreTexts[code]));
+        const int i = other.AddString(Res(kStoreTexts[code]));
         other.SetItemData(i, static_cast<DWORD_PTR>(code));
         if (code == nKeep)
             chosen = i;
@@ -599,7 +590,6 @@ LRESULT CSmsManage::OnLoadProgress(WPARAM wParam, LPARAM lParam)
     default: return 0;
     }
     const int store = m_nLoadingStore;
-    const BOOL left = lParam != 0;
     m_pLoadingCache = nullptr;
     m_nLoadingStore = -1;
     EnableWindow(TRUE);
@@ -607,8 +597,6 @@ LRESULT CSmsManage::OnLoadProgress(WPARAM wParam, LPARAM lParam)
     if (wParam == LOAD_FAILED)
         ResMessageBox(m_hWnd, store == SMS_STORE_NV ? QVIDS_READ_NV_ERROR : QVIDS_READ_SIM_ERROR, QVIDS_CAPTION_ERROR,
                       MB_OK | MB_ICONERROR);
-    (void)store;
-    (void)left;
     // A side that waited for this reading is filled now.
     if (m_bFillPending) {
         m_bFillPending = FALSE;
@@ -655,7 +643,7 @@ LRESULT CSmsManage::OnVoiceMailRecord(WPARAM wParam, LPARAM)
         ManageLog(LOG_WARN, L"CSmsManage -> the voice-mail notice could not be converted");
     CString content;
     content.Format(_T("%d "), static_cast<int>(entry->stMsg.byTotalParts));
-    m_recVoiceMail.SetContent(content + Text(QVIDS_CONTENT_VOICE_MAIL));
+    m_recVoiceMail.SetContent(content + Res(QVIDS_CONTENT_VOICE_MAIL));
     if (CWnd* parent = GetParent())
         parent->PostMessage(WM_VOICEMAIL_COUNT, entry->stMsg.byTotalParts, 0);
     InsertVoiceMailRow(entry->dwParam != 0);
@@ -942,7 +930,7 @@ void CSmsManage::CreateProgress(LPCTSTR textId)
 {
     if (m_dlgProgress.GetSafeHwnd() != nullptr)
         m_dlgProgress.DestroyWindow();
-    if (!m_dlgProgress.Create(Text(textId), this)) {
+    if (!m_dlgProgress.Create(Res(textId), this)) {
         ManageLog(LOG_ERROR, L"CSmsManage -> the progress window could not be opened");
         return;
     }

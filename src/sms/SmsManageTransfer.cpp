@@ -71,29 +71,6 @@ void StripPartHead(CSMSRecord& record)
         record.SetContent(content.Mid(head.GetLength()));
 }
 
-BOOL SendTimed(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
-{
-    DWORD_PTR answer = 0;
-    if (!SendMessageTimeout(hWnd, msg, wParam, lParam, SMTO_NORMAL, kSmsHandOverTimeoutMs, &answer))
-        return FALSE;
-    result = static_cast<LRESULT>(answer);
-    return TRUE;
-}
-
-// Sends a heap block the receiver frees; FALSE (the block freed here when it
-// never got there) when there was no answer in time.
-template <class T>
-BOOL SendOwned(HWND hWnd, UINT msg, T* block, LPARAM lParam, LRESULT& result)
-{
-    if (block == nullptr)
-        return FALSE;
-    if (SendTimed(hWnd, msg, reinterpret_cast<WPARAM>(block), lParam, result))
-        return TRUE;
-    if (GetLastError() != ERROR_TIMEOUT)
-        delete block;
-    return FALSE;
-}
-
 }  // namespace
 
 void CSmsManage::OnBtnToRight()
@@ -228,14 +205,14 @@ DWORD WINAPI CSmsManage::TransferThread(LPVOID pParam)
                 change->record = record;
             }
             LRESULT shown = 0;
-            if (!SendOwned(hDlg, WM_SMS_MANAGE_ADDED, change, 0, shown))
+            if (!SendOwnedBlock(hDlg, WM_SMS_MANAGE_ADDED, change, 0, shown))
                 TransferLog(LOG_WARN, L"CSmsManage -> the new device message has no row", static_cast<long>(index));
         } else {
             CSMSRecord copy(record);
             copy.SetSMSNum(0);
             copy.SetDel(L'N');
             LRESULT id = -1;
-            if (!SendOwned(param->hSmsList, WM_SMS_SAVE, new (std::nothrow) CSMSRecord(copy), -1, id) || id == 0 ||
+            if (!SendOwnedBlock(param->hSmsList, WM_SMS_SAVE, new (std::nothrow) CSMSRecord(copy), -1, id) || id == 0 ||
                 id == -1) {
                 // The folder lists said why (a full folder, the database).
                 TransferLog(LOG_WARN, L"AddRecord() failed", key, static_cast<long>(id));
@@ -248,7 +225,7 @@ DWORD WINAPI CSmsManage::TransferThread(LPVOID pParam)
             BOOL deleted = FALSE;
             if (param->nSrcStore == SMS_STORE_PC) {
                 LRESULT answer = -1;
-                deleted = SendOwned(param->hSmsList, WM_LIST_DEL, new (std::nothrow) CSMSRecord(record), 1, answer) &&
+                deleted = SendOwnedBlock(param->hSmsList, WM_LIST_DEL, new (std::nothrow) CSMSRecord(record), 1, answer) &&
                           answer != -1;
             } else {
                 uint32_t err = 0;
@@ -261,7 +238,7 @@ DWORD WINAPI CSmsManage::TransferThread(LPVOID pParam)
                         change->lKey = key;
                     }
                     LRESULT shown = 0;
-                    SendOwned(hDlg, WM_SMS_MANAGE_REMOVED, change, 0, shown);
+                    SendOwnedBlock(hDlg, WM_SMS_MANAGE_REMOVED, change, 0, shown);
                 }
             }
             if (!deleted) {

@@ -4,53 +4,13 @@
 #include "common/SysInfo.h"
 #include "framework/Messages.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#include "ScratchFolder.h"
+
 namespace folders {
-
-BOOL Recorder::Make(CWnd* parent, int x, int y, int w, int h)
-{
-    LPCTSTR cls = AfxRegisterWndClass(0, ::LoadCursor(nullptr, IDC_ARROW),
-                                      reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_WINDOW + 1)));
-    const DWORD style = parent != nullptr ? WS_CHILD | WS_VISIBLE : WS_POPUP | WS_VISIBLE;
-    return CreateEx(0, cls, _T("recorder"), style, x, y, w, h, parent != nullptr ? parent->GetSafeHwnd() : nullptr,
-                    nullptr);
-}
-
-LRESULT Recorder::WindowProc(UINT msg, WPARAM wp, LPARAM lp)
-{
-    if (msg >= WM_USER) {
-        MSG m{};
-        m.hwnd = m_hWnd;
-        m.message = msg;
-        m.wParam = wp;
-        m.lParam = lp;
-        got.push_back(m);
-    }
-    return CWnd::WindowProc(msg, wp, lp);
-}
-
-int Recorder::Count(UINT message) const
-{
-    int n = 0;
-    for (const MSG& m : got)
-        n += m.message == message ? 1 : 0;
-    return n;
-}
-
-std::vector<WPARAM> Recorder::Params(UINT message) const
-{
-    std::vector<WPARAM> out;
-    for (const MSG& m : got)
-        if (m.message == message)
-            out.push_back(m.wParam);
-    return out;
-}
 
 Watchdog::Watchdog(int seconds, const char* what)
 {
@@ -88,15 +48,8 @@ void FoldersTest::SetUpTestSuite()
 
 void FoldersTest::SetUp()
 {
-    // A memory file system where there is one: the database syncs every change.
-    std::error_code ec;
-    const std::filesystem::path base =
-        std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
-            ? std::filesystem::path("/dev/shm")
-            : std::filesystem::temp_directory_path();
-    std::string tmpl = (base / "smsfolders-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    m_dir = tmpl;
+    m_dir = nkdm_test::MakeScratchFolder("smsfolders");
+    ASSERT_FALSE(m_dir.empty());
     g_DBAPI.m_strPath = CString::FromUtf8(m_dir + "/nKDM.mdb");
     WORD err = 0;
     ASSERT_TRUE(g_DBAPI.InitDB(&err)) << "error letter " << static_cast<char>(err);

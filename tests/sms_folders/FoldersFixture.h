@@ -13,6 +13,8 @@
 #include <ui/testing.h>
 #include <ui/ui.h>
 
+#include "MessageRecorder.h"
+
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -22,16 +24,7 @@
 
 namespace folders {
 
-// A window that records every program message (WM_USER and above) it gets.
-class Recorder : public CWnd {
-public:
-    BOOL Make(CWnd* parent, int x, int y, int w, int h);
-    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
-    int Count(UINT message) const;
-    std::vector<WPARAM> Params(UINT message) const;
-    void Clear() { got.clear(); }
-    std::vector<MSG> got;
-};
+using Recorder = nkdm_test::MessageRecorder;
 
 // Ends the test program when a call does not come back in time, so a loop
 // that spins shows as a failure instead of a hang.

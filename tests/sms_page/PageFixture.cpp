@@ -38,40 +38,6 @@ Gate& ReadGate()
     return gate;
 }
 
-BOOL Recorder::Make(int x, int y, int w, int h)
-{
-    LPCTSTR cls = AfxRegisterWndClass(0, ::LoadCursor(nullptr, IDC_ARROW),
-                                      reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_WINDOW + 1)));
-    return CreateEx(0, cls, _T("main"), WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr, nullptr);
-}
-
-LRESULT Recorder::WindowProc(UINT msg, WPARAM wp, LPARAM lp)
-{
-    if (msg >= WM_USER) {
-        MSG m{};
-        m.hwnd = m_hWnd;
-        m.message = msg;
-        m.wParam = wp;
-        m.lParam = lp;
-        got.push_back(m);
-    }
-    return CWnd::WindowProc(msg, wp, lp);
-}
-
-int Recorder::Count(UINT message) const
-{
-    return static_cast<int>(Of(message).size());
-}
-
-std::vector<MSG> Recorder::Of(UINT message) const
-{
-    std::vector<MSG> out;
-    for (const MSG& m : got)
-        if (m.message == message)
-            out.push_back(m);
-    return out;
-}
-
 void Gate::Close()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -133,7 +99,7 @@ void PageTest::SetUp()
     ASSERT_TRUE(g_DBAPI.InitDB(&err)) << "error letter " << static_cast<char>(err);
     ASSERT_TRUE(g_modem.UseFiles(s_dir, "[Device]\nControlSocket = 0\nPortPty = 0\nTimeScale = 0\n[Network]\n"
                                         "SignalPeriodMs = 0\n[SIM]\nSmsCapacity = 30\n[Modem]\nSmsCapacity = 30\n"));
-    ASSERT_TRUE(m_main.Make(20, 20, 600, 440));
+    ASSERT_TRUE(m_main.Make(nullptr, 20, 20, 600, 440));
     ui::testing::ClearMessageBoxes();
 }
 

@@ -12,6 +12,8 @@
 #include <ui/testing.h>
 #include <ui/ui.h>
 
+#include "MessageRecorder.h"
+
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
@@ -21,16 +23,7 @@
 
 namespace smspage {
 
-// A window that records every program message (WM_USER and above) it gets.
-class Recorder : public CWnd {
-public:
-    BOOL Make(int x, int y, int w, int h);
-    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
-    int Count(UINT message) const;
-    std::vector<MSG> Of(UINT message) const;
-    void Clear() { got.clear(); }
-    std::vector<MSG> got;
-};
+using Recorder = nkdm_test::MessageRecorder;
 
 // Holds the readers' pauses between read attempts until the test opens it.
 class Gate {

@@ -7,13 +7,12 @@
 #include "framework/Messages.h"
 #include "netapi/ApiLoader.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 
 #include "CardReady.h"
 #include "ProgramFolder.h"
+#include "ScratchFolder.h"
 #include "VirtualModem.h"
 
 namespace sendtest {
@@ -62,13 +61,6 @@ BOOL Page::Make(CWnd* parent)
 
 LRESULT Page::WindowProc(UINT msg, WPARAM wp, LPARAM lp)
 {
-    if (msg >= WM_USER) {
-        MSG m{};
-        m.message = msg;
-        m.wParam = wp;
-        m.lParam = lp;
-        got.push_back(m);
-    }
     switch (msg) {
     case WM_SMS_SAVE:
     case WM_SMS_SENT: {
@@ -135,9 +127,8 @@ void SendTest::SetUp()
     Sent().clear();
     ASSERT_TRUE(ApiSMSRegisterObserver(reinterpret_cast<void*>(&SmsObserver), RZ_OBSERVER_FUNCTION));
 
-    std::string tmpl = (std::filesystem::temp_directory_path() / "smssend-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    m_dbDir = tmpl;
+    m_dbDir = nkdm_test::MakeScratchFolder("smssend");
+    ASSERT_FALSE(m_dbDir.empty());
     g_DBAPI.m_strPath = CString::FromUtf8(m_dbDir + "/nKDM.mdb");
     WORD err = 0;
     ASSERT_TRUE(g_DBAPI.InitDB(&err)) << "error letter " << static_cast<char>(err);
@@ -157,7 +148,6 @@ void SendTest::SetUp()
     g_page = m_page->GetSafeHwnd();
     ui::testing::Pump();
     m_page->filed.clear();
-    m_page->got.clear();
     ui::testing::ClearMessageBoxes();
 }
 

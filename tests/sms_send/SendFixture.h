@@ -35,7 +35,6 @@ public:
     std::vector<Filed> filed;
     std::vector<long> deletedDrafts;
     int countChanged = 0;
-    std::vector<MSG> got;   // every program message, in order
 };
 
 // One submission as the device library got it.

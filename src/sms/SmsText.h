@@ -1,0 +1,26 @@
+// Texts as the SMS windows show them: a resource text by its id, and a stored name or number.
+#pragma once
+
+#include <win/win.h>
+
+#include "ResMgr/ResMgr.h"
+#include "database/DBDefine.h"
+
+namespace smstext {
+
+inline CString Res(LPCTSTR id)
+{
+    CString s;
+    CResMgr::Instance()->GetString(s, id);
+    return s;
+}
+
+// A stored name or number as a row shows it: the empty-text marker shows as nothing.
+inline CString ShownName(LPCTSTR name)
+{
+    if (name == nullptr || CString(name) == DB_EMPTY_TEXT)
+        return CString();
+    return CString(name);
+}
+
+}  // namespace smstext
