@@ -557,6 +557,18 @@ BOOL CCallRecordDlg::PostToMain(UINT message, WPARAM wParam, LPARAM lParam)
     return TRUE;
 }
 
+BOOL CCallRecordDlg::PostTextToMain(UINT message, const CString& text, LPARAM lParam)
+{
+    auto* copy = new (std::nothrow) CString(text);
+    if (copy == nullptr)
+        return FALSE;
+    if (!PostToMain(message, reinterpret_cast<WPARAM>(copy), lParam)) {
+        delete copy;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 BOOL CCallRecordDlg::DispatchSelectList(BOOL single, int& count, CString& numbers)
 {
     numbers.Empty();
@@ -608,16 +620,9 @@ void CCallRecordDlg::OnBtnCallrecordCall()
         return;
     }
     const CString name = m_pCurList->GetItemText(m_pCurList->GetNextItem(-1, LVNI_SELECTED), COL_NAME);
-    auto* pNumber = new (std::nothrow) CString(number);
     auto* pName = name.IsEmpty() ? nullptr : new (std::nothrow) CString(name);
-    if (pNumber == nullptr) {
+    if (!PostTextToMain(WM_ORIGINATECALL, number, reinterpret_cast<LPARAM>(pName)))
         delete pName;
-        return;
-    }
-    if (!PostToMain(WM_ORIGINATECALL, reinterpret_cast<WPARAM>(pNumber), reinterpret_cast<LPARAM>(pName))) {
-        delete pNumber;
-        delete pName;
-    }
 }
 
 void CCallRecordDlg::OnBtnCallrecordSms()
@@ -635,9 +640,7 @@ void CCallRecordDlg::OnBtnCallrecordSms()
     CString numbers;
     if (!DispatchSelectList(FALSE, count, numbers))
         return;
-    auto* pNumbers = new (std::nothrow) CString(numbers);
-    if (pNumbers != nullptr && !PostToMain(WM_SENDSMS, reinterpret_cast<WPARAM>(pNumbers), count))
-        delete pNumbers;
+    PostTextToMain(WM_SENDSMS, numbers, count);
 }
 
 void CCallRecordDlg::OnBtnCallrecordGetNumber()
@@ -646,9 +649,7 @@ void CCallRecordDlg::OnBtnCallrecordGetNumber()
     CString number;
     if (!DispatchSelectList(TRUE, count, number))
         return;
-    auto* pNumber = new (std::nothrow) CString(number);
-    if (pNumber != nullptr && !PostToMain(WM_FETCHNUMBER, reinterpret_cast<WPARAM>(pNumber), 0))
-        delete pNumber;
+    PostTextToMain(WM_FETCHNUMBER, number, 0);
 }
 
 LRESULT CCallRecordDlg::OnDeleteKey(WPARAM, LPARAM)

@@ -95,6 +95,8 @@ private:
     void DbError();
     void FocusList();
     BOOL PostToMain(UINT message, WPARAM wParam, LPARAM lParam);
+    // Posts a heap copy of the text as wParam; the main window frees it, or this when the post fails.
+    BOOL PostTextToMain(UINT message, const CString& text, LPARAM lParam);
 
     CRadioButtonEx m_btnMissed, m_btnDialed, m_btnReceived;
     CBmpBtnEx m_btnSms, m_btnGetNumber, m_btnDelete, m_btnCall;
