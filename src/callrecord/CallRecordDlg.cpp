@@ -491,9 +491,7 @@ void CCallRecordDlg::OnBtnDialed()
 
 void CCallRecordDlg::SwitchTo(int index)
 {
-    static const struct {
-        int shownCode;
-    } kShown[] = {{SHOWN_MISSED}, {SHOWN_RECEIVED}, {SHOWN_DIALED}};
+    static const int kShown[] = {SHOWN_MISSED, SHOWN_RECEIVED, SHOWN_DIALED};
     CRadioButtonEx* buttons[] = {&m_btnMissed, &m_btnReceived, &m_btnDialed};
     CListCtrlDrawHead* lists[] = {&m_listMissed, &m_listReceived, &m_listDialed};
     if (index < SWITCH_MISSED || index > SWITCH_DIALED)
@@ -511,16 +509,11 @@ void CCallRecordDlg::SwitchTo(int index)
         buttons[m_nSwitchIndex]->Invalidate(FALSE);
     }
     m_nSwitchIndex = index;
-    const int code = kShown[index].shownCode;
+    const int code = kShown[index];
     if (m_nShownList == code)
         return;
-    CListCtrlDrawHead* previous = nullptr;
-    switch (m_nShownList) {
-    case SHOWN_RECEIVED: previous = &m_listReceived; break;
-    case SHOWN_MISSED: previous = &m_listMissed; break;
-    case SHOWN_DIALED: previous = &m_listDialed; break;
-    default: CallLogLine(LOG_ERROR, L"unknown shown list", __LINE__, m_nShownList); break;
-    }
+    // The current list is always the one of the shown code.
+    CListCtrlDrawHead* previous = m_pCurList;
     lists[index]->ShowWindow(SW_SHOW);
     lists[index]->SetFocus();
     m_pCurList = lists[index];
