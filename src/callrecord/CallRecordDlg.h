@@ -44,7 +44,6 @@ public:
 
     // The list of a record type ('U', 'A', 'S'); NULL for another type.
     CListCtrlDrawHead* ListOfType(TCHAR type);
-    CListCtrlDrawHead* GetCurrentList() const { return m_pCurList; }
     int GetShownList() const { return m_nShownList; }
     int GetSwitchIndex() const { return m_nSwitchIndex; }
     // "%d/1000" of the shown list; empty before a switch was pressed.
