@@ -17,7 +17,6 @@ public:
     int GetPos() const { return m_nPos; }
     int GetRangeMax() const { return m_nMax; }
     int GetRangeMin() const { return m_nMin; }
-    BOOL IsDragging() const { return m_bDragging; }
     // An empty channel id clears both bitmaps. FALSE when a bitmap is missing.
     BOOL SetChannelBitmaps(LPCTSTR channelId, LPCTSTR activeId);
 

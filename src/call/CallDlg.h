@@ -93,11 +93,9 @@ public:
     const CString& GetCallName() const { return m_strCallName; }
     const CCallRecord& GetCallRecord() const { return m_callRecord; }
     int GetTalkSeconds() const { return m_nTalkSeconds; }
-    int GetCardStatus() const { return m_nCardStatus; }
     const CString& GetLcdMessage() const { return m_strLcdMessage; }
 
     // What the page last heard from the main window.
-    DWORD GetMinLockStatus() const { return m_dwMinLock; }
     BOOL IsEmergencyMode() const { return m_bEmergencyMode; }
     int GetPBReadyMask() const { return m_nPBReady; }
 
@@ -132,7 +130,6 @@ public:
     static BOOL IsMinLockNumber(const CString& number, BOOL exact);
     BOOL IsEmergencyNumberAllowed(const CString& number) const;
     BOOL IsEmergencyListFailed() const { return m_bEmergencyListFailed; }
-    int GetEmergencyCount() const { return m_nEmergencyCount; }
     BOOL IsMinLockKnown() const { return m_bMinLockKnown; }
     const CString& GetMinLockMessage() const { return m_strMinLockMessage; }
     BOOL IsServiceNumber(const CString& number) const;

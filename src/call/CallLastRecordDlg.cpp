@@ -1,5 +1,6 @@
 #include "call/CallLastRecordDlg.h"
 
+#include "call/CallPageText.h"
 #include "ResMgr/ResMessageBox.h"
 #include "ResMgr/ResMgr.h"
 #include "database/DBAPI.h"
@@ -7,6 +8,8 @@
 #include "util/WriteLog.h"
 
 #include <iterator>
+
+using callpage::Res;
 
 namespace {
 
@@ -26,13 +29,6 @@ const DLGTEMPLATEEX kDlg = {CCallLastRecordDlg::IDD, WS_POPUP | WS_CAPTION | WS_
                             {0, 0, kClientWidth, kClientHeight}, L"Last calls", L"Arial", 9, FALSE, kItems,
                             std::size(kItems)};
 UI_REGISTER_DIALOG(kDlg);
-
-CString Res(LPCTSTR id)
-{
-    CString s;
-    CResMgr::Instance()->GetString(s, id);
-    return s;
-}
 
 }  // namespace
 

@@ -221,15 +221,13 @@ void CCallTransEdit::Reformat()
 {
     GetWindowText(m_strWindowText);
     if (m_strWindowText.IsEmpty()) {
-        m_nNumberLength = 0;
         InvalidateParentArea();
         MoveWindow(&m_rcBase);
         m_rcShown = m_rcBase;
         return;
     }
     m_strFormatted = FormatLines(m_strWindowText, m_nLineChars);
-    m_nNumberLength = StripBreaks(m_strWindowText).GetLength();
-    const int extra = ExtraLines(m_nNumberLength, m_nLineChars);
+    const int extra = ExtraLines(StripBreaks(m_strWindowText).GetLength(), m_nLineChars);
     CRect rc = m_rcBase;
     rc.top -= extra * m_rcBase.Height();
     if (rc != m_rcShown) {

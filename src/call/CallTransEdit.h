@@ -35,10 +35,6 @@ public:
     // Lays the text out again: lines, height, caret.
     void Reformat();
 
-    int GetNumberLength() const { return m_nNumberLength; }
-    int GetLineChars() const { return m_nLineChars; }
-    const CRect& GetBaseRect() const { return m_rcBase; }
-
     // The text without carriage returns and line feeds.
     static CString StripBreaks(const CString& text);
     // The number with a line break after every full line but the last.
@@ -70,7 +66,6 @@ private:
     CBrush m_brush;
     CString m_strAllowChars;
     int m_nLineChars = 1;
-    int m_nNumberLength = 0;
     UINT m_nLastKey = 0;
     CString m_strWindowText;
     CString m_strFormatted;

@@ -491,9 +491,7 @@ void CCallRecordDlg::OnBtnDialed()
 
 void CCallRecordDlg::SwitchTo(int index)
 {
-    static const struct {
-        int shownCode;
-    } kShown[] = {{SHOWN_MISSED}, {SHOWN_RECEIVED}, {SHOWN_DIALED}};
+    static const int kShown[] = {SHOWN_MISSED, SHOWN_RECEIVED, SHOWN_DIALED};
     CRadioButtonEx* buttons[] = {&m_btnMissed, &m_btnReceived, &m_btnDialed};
     CListCtrlDrawHead* lists[] = {&m_listMissed, &m_listReceived, &m_listDialed};
     if (index < SWITCH_MISSED || index > SWITCH_DIALED)
@@ -511,16 +509,11 @@ void CCallRecordDlg::SwitchTo(int index)
         buttons[m_nSwitchIndex]->Invalidate(FALSE);
     }
     m_nSwitchIndex = index;
-    const int code = kShown[index].shownCode;
+    const int code = kShown[index];
     if (m_nShownList == code)
         return;
-    CListCtrlDrawHead* previous = nullptr;
-    switch (m_nShownList) {
-    case SHOWN_RECEIVED: previous = &m_listReceived; break;
-    case SHOWN_MISSED: previous = &m_listMissed; break;
-    case SHOWN_DIALED: previous = &m_listDialed; break;
-    default: CallLogLine(LOG_ERROR, L"unknown shown list", __LINE__, m_nShownList); break;
-    }
+    // The current list is always the one of the shown code.
+    CListCtrlDrawHead* previous = m_pCurList;
     lists[index]->ShowWindow(SW_SHOW);
     lists[index]->SetFocus();
     m_pCurList = lists[index];
@@ -552,6 +545,18 @@ BOOL CCallRecordDlg::PostToMain(UINT message, WPARAM wParam, LPARAM lParam)
     CWnd* main = m_pMainWnd != nullptr ? m_pMainWnd : GetParent();
     if (main == nullptr || !main->PostMessage(message, wParam, lParam)) {
         CallLogLine(LOG_ERROR, L"request to the main window not posted", __LINE__, static_cast<long>(message));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CCallRecordDlg::PostTextToMain(UINT message, const CString& text, LPARAM lParam)
+{
+    auto* copy = new (std::nothrow) CString(text);
+    if (copy == nullptr)
+        return FALSE;
+    if (!PostToMain(message, reinterpret_cast<WPARAM>(copy), lParam)) {
+        delete copy;
         return FALSE;
     }
     return TRUE;
@@ -608,16 +613,9 @@ void CCallRecordDlg::OnBtnCallrecordCall()
         return;
     }
     const CString name = m_pCurList->GetItemText(m_pCurList->GetNextItem(-1, LVNI_SELECTED), COL_NAME);
-    auto* pNumber = new (std::nothrow) CString(number);
     auto* pName = name.IsEmpty() ? nullptr : new (std::nothrow) CString(name);
-    if (pNumber == nullptr) {
+    if (!PostTextToMain(WM_ORIGINATECALL, number, reinterpret_cast<LPARAM>(pName)))
         delete pName;
-        return;
-    }
-    if (!PostToMain(WM_ORIGINATECALL, reinterpret_cast<WPARAM>(pNumber), reinterpret_cast<LPARAM>(pName))) {
-        delete pNumber;
-        delete pName;
-    }
 }
 
 void CCallRecordDlg::OnBtnCallrecordSms()
@@ -635,9 +633,7 @@ void CCallRecordDlg::OnBtnCallrecordSms()
     CString numbers;
     if (!DispatchSelectList(FALSE, count, numbers))
         return;
-    auto* pNumbers = new (std::nothrow) CString(numbers);
-    if (pNumbers != nullptr && !PostToMain(WM_SENDSMS, reinterpret_cast<WPARAM>(pNumbers), count))
-        delete pNumbers;
+    PostTextToMain(WM_SENDSMS, numbers, count);
 }
 
 void CCallRecordDlg::OnBtnCallrecordGetNumber()
@@ -646,9 +642,7 @@ void CCallRecordDlg::OnBtnCallrecordGetNumber()
     CString number;
     if (!DispatchSelectList(TRUE, count, number))
         return;
-    auto* pNumber = new (std::nothrow) CString(number);
-    if (pNumber != nullptr && !PostToMain(WM_FETCHNUMBER, reinterpret_cast<WPARAM>(pNumber), 0))
-        delete pNumber;
+    PostTextToMain(WM_FETCHNUMBER, number, 0);
 }
 
 LRESULT CCallRecordDlg::OnDeleteKey(WPARAM, LPARAM)

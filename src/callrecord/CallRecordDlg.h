@@ -44,7 +44,6 @@ public:
 
     // The list of a record type ('U', 'A', 'S'); NULL for another type.
     CListCtrlDrawHead* ListOfType(TCHAR type);
-    CListCtrlDrawHead* GetCurrentList() const { return m_pCurList; }
     int GetShownList() const { return m_nShownList; }
     int GetSwitchIndex() const { return m_nSwitchIndex; }
     // "%d/1000" of the shown list; empty before a switch was pressed.
@@ -95,6 +94,8 @@ private:
     void DbError();
     void FocusList();
     BOOL PostToMain(UINT message, WPARAM wParam, LPARAM lParam);
+    // Posts a heap copy of the text as wParam; the main window frees it, or this when the post fails.
+    BOOL PostTextToMain(UINT message, const CString& text, LPARAM lParam);
 
     CRadioButtonEx m_btnMissed, m_btnDialed, m_btnReceived;
     CBmpBtnEx m_btnSms, m_btnGetNumber, m_btnDelete, m_btnCall;

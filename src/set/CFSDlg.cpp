@@ -132,10 +132,11 @@ void CCFSDlg::UpdateButtons()
     CStorage* storage = CStorage::Instance();
     const CString reg = sel >= 0 ? storage->GetRegCode(sel) : CString();
     const CString dereg = sel >= 0 ? storage->GetDeregCode(sel) : CString();
+    LPCTSTR note = nullptr;
     if (reg.IsEmpty()) {
         for (int id : {IDC_CFS_REGISTER, IDC_CFS_NUMBER, IDC_CFS_CONTACTS})
             Enable(id, FALSE);
-        m_strNote = QVIDS_CFS_DE_REGISTER;
+        note = QVIDS_CFS_DE_REGISTER;
     } else {
         BOOL deregister = TRUE;
         if (dereg.IsEmpty()) {
@@ -144,14 +145,14 @@ void CCFSDlg::UpdateButtons()
         }
         if (NumberText().IsEmpty()) {
             Enable(IDC_CFS_REGISTER, FALSE);
-            m_strNote = QVIDS_CFS_TO_REGISTER;
+            note = QVIDS_CFS_TO_REGISTER;
         } else {
-            m_strNote = deregister ? QVIDS_CFS_TO_DE_REGISTER : QVIDS_CFS_REGISTER;
+            note = deregister ? QVIDS_CFS_TO_DE_REGISTER : QVIDS_CFS_REGISTER;
             Enable(IDC_CFS_DEREGISTER, FALSE);
         }
     }
     CString text;
-    CResMgr::Instance()->GetString(text, m_strNote);
+    CResMgr::Instance()->GetString(text, note);
     SetDlgItemText(IDC_CFS_NOTE, text);
 }
 

@@ -34,7 +34,6 @@ public:
     static CString BuildCode(const CString& regCode, const CString& number);
 
     int GetNumberLimit() const;
-    const CString& GetNoteId() const { return m_strNote; }
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -64,5 +63,4 @@ private:
     CComboBox m_comboType;
     int m_nCurSel = -1;
     CWnd* m_pMainWnd = nullptr;
-    CString m_strNote;
 };

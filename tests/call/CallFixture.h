@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,33 @@ protected:
     static fs::path s_dir;
     static bool s_ready;
     MainStandIn m_main;
+};
+
+// A call page of the given class, opened for each test and closed after it.
+template <class Page>
+class OpenPageTest : public CallTest {
+protected:
+    void SetUp() override
+    {
+        CallTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        page = std::make_unique<Page>(&m_main);
+        OpenPage(*page);
+    }
+    void TearDown() override
+    {
+        if (page) {
+            ClosePage(*page);
+            page.reset();
+        }
+        CallTest::TearDown();
+    }
+    HWND Item(int id) const { return ::GetDlgItem(page->GetSafeHwnd(), id); }
+    CString ItemText(int id) const { return DlgItemText(page.get(), id); }
+    void Click(int id) { ClickItem(page.get(), id); }
+
+    std::unique_ptr<Page> page;
 };
 
 }  // namespace calltest

@@ -14,27 +14,8 @@ namespace {
 
 namespace uit = ui::testing;
 
-class CallPageTest : public CallTest {
+class CallPageTest : public OpenPageTest<CCallDlg> {
 protected:
-    void SetUp() override
-    {
-        CallTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        page = std::make_unique<CCallDlg>(&m_main);
-        OpenPage(*page);
-    }
-    void TearDown() override
-    {
-        if (page) {
-            ClosePage(*page);
-            page.reset();
-        }
-        CallTest::TearDown();
-    }
-    HWND Item(int id) const { return ::GetDlgItem(page->GetSafeHwnd(), id); }
-    CString ItemText(int id) const { return DlgItemText(page.get(), id); }
-    void Click(int id) { ClickItem(page.get(), id); }
     // Types the number and dials it; the page waits for the originate event then.
     void DialOut(LPCTSTR number)
     {
@@ -64,8 +45,6 @@ protected:
         return reply.size() > 3 ? static_cast<uint32_t>(std::stoul(reply.substr(3))) : 0;
     }
     std::vector<std::pair<WPARAM, LPARAM>> HostStatus() const { return m_main.Params(WM_HOSTSTATUS_UPDATE); }
-
-    std::unique_ptr<CCallDlg> page;
 };
 
 using Pair = std::pair<WPARAM, LPARAM>;

@@ -25,30 +25,8 @@ protected:
     DWORD GetPadTicks() const override { return now; }
 };
 
-class PadTest : public CallTest {
+class PadTest : public OpenPageTest<ClockedCallDlg> {
 protected:
-    void SetUp() override
-    {
-        CallTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        page = std::make_unique<ClockedCallDlg>(&m_main);
-        OpenPage(*page);
-    }
-    void TearDown() override
-    {
-        if (page) {
-            ClosePage(*page);
-            page.reset();
-        }
-        CallTest::TearDown();
-    }
-    HWND Item(int id) const { return ::GetDlgItem(page->GetSafeHwnd(), id); }
-    void Click(int id)
-    {
-        uit::Click(Item(id));
-        uit::Pump(20);
-    }
     CString Field() const
     {
         TCHAR buf[128] = {};
@@ -80,8 +58,6 @@ protected:
         uint32_t err = 0;
         ASSERT_TRUE(ApiSRVSetDeviceVolume(kind, v, &m, &err));
     }
-
-    std::unique_ptr<ClockedCallDlg> page;
 };
 
 TEST(VolumeSlider, PixelsOfTheLevel)
