@@ -2,6 +2,7 @@
 
 #include "ResMgr/ResMessageBox.h"
 #include "ResMgr/ResMgr.h"
+#include "addressbook/PcContacts.h"
 #include "common/CommonFunc.h"
 #include "common/NetCardStatus.h"
 #include "controls/BtnPosMgr.h"
@@ -310,26 +311,16 @@ BOOL CAddressListDlg::HaveUnicodeItem()
 
 void CAddressListDlg::LoadAll(BOOL append)
 {
-    try {
-        CDBLockGuard guard(g_DBAPI);
-        g_DBAPI.MoveFirstAddress();
-        while (!g_DBAPI.IsAddressEOF()) {
-            CAddressRecord r;
-            WORD err = 0;
-            if (!g_DBAPI.GetAddress(&r, &err)) {
-                DbError();
-                break;
-            }
-            if (append) {
-                AppendItem(&r);
-                PumpMessages();
-            } else {
-                AddItem(&r);
-            }
+    const BOOL loaded = ReadPcContacts([this, append](CAddressRecord& r) {
+        if (append) {
+            AppendItem(&r);
+            PumpMessages();
+        } else {
+            AddItem(&r);
         }
-    } catch (const CDaoException&) {
+    });
+    if (!loaded)
         DbError();
-    }
 }
 
 // ------------------------------------------------------------------ commands
