@@ -2,6 +2,7 @@
 
 #include "ResMgr/ResMessageBox.h"
 #include "ResMgr/ResMgr.h"
+#include "addressbook/ContactSelDlg.h"
 #include "addressbook/PcContacts.h"
 #include "common/CommonFunc.h"
 #include "common/NetCardStatus.h"
@@ -518,7 +519,7 @@ BOOL CAddressListDlg::CollectSMSNumbers()
             ++count;
         }
     }
-    if (count > kMaxSmsNumbers) {
+    if (count > kMaxSmsRecipients) {
         Prompt(QVIDS_ERRO_MUCH_NUMBERS);
         m_strNumbers.Empty();
         return FALSE;
