@@ -17,6 +17,7 @@
 #include <chrono>
 #include <iterator>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -312,14 +313,19 @@ BOOL CAddressListDlg::HaveUnicodeItem()
 
 void CAddressListDlg::LoadAll(BOOL append)
 {
-    const BOOL loaded = ReadPcContacts([this, append](CAddressRecord& r) {
-        if (append) {
-            AppendItem(&r);
-            PumpMessages();
-        } else {
-            AddItem(&r);
-        }
-    });
+    if (!append) {
+        if (!ReadPcContacts([this](CAddressRecord& r) { AddItem(&r); }))
+            DbError();
+        return;
+    }
+    // Read first, then fill while serving messages: the read holds the lock and the table's
+    // one cursor, which a handler run by the pump could move or another thread wait for.
+    std::vector<CAddressRecord> records;
+    const BOOL loaded = ReadPcContacts([&records](CAddressRecord& r) { records.push_back(r); });
+    for (CAddressRecord& r : records) {
+        AppendItem(&r);
+        PumpMessages();
+    }
     if (!loaded)
         DbError();
 }

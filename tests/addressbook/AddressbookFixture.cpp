@@ -58,6 +58,8 @@ LRESULT CHostWnd::OnQueryStatusRect(WPARAM, LPARAM lParam)
 LRESULT CHostWnd::OnPumpTimers(WPARAM, LPARAM)
 {
     ++pumpTimers;
+    if (onPumpTimers)
+        onPumpTimers();
     return 0;
 }
 
