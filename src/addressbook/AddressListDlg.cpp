@@ -2,6 +2,8 @@
 
 #include "ResMgr/ResMessageBox.h"
 #include "ResMgr/ResMgr.h"
+#include "addressbook/ContactSelDlg.h"
+#include "addressbook/PcContacts.h"
 #include "common/CommonFunc.h"
 #include "common/NetCardStatus.h"
 #include "controls/BtnPosMgr.h"
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <iterator>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -310,26 +313,21 @@ BOOL CAddressListDlg::HaveUnicodeItem()
 
 void CAddressListDlg::LoadAll(BOOL append)
 {
-    try {
-        CDBLockGuard guard(g_DBAPI);
-        g_DBAPI.MoveFirstAddress();
-        while (!g_DBAPI.IsAddressEOF()) {
-            CAddressRecord r;
-            WORD err = 0;
-            if (!g_DBAPI.GetAddress(&r, &err)) {
-                DbError();
-                break;
-            }
-            if (append) {
-                AppendItem(&r);
-                PumpMessages();
-            } else {
-                AddItem(&r);
-            }
-        }
-    } catch (const CDaoException&) {
-        DbError();
+    if (!append) {
+        if (!ReadPcContacts([this](CAddressRecord& r) { AddItem(&r); }))
+            DbError();
+        return;
     }
+    // Read first, then fill while serving messages: the read holds the lock and the table's
+    // one cursor, which a handler run by the pump could move or another thread wait for.
+    std::vector<CAddressRecord> records;
+    const BOOL loaded = ReadPcContacts([&records](CAddressRecord& r) { records.push_back(r); });
+    for (CAddressRecord& r : records) {
+        AppendItem(&r);
+        PumpMessages();
+    }
+    if (!loaded)
+        DbError();
 }
 
 // ------------------------------------------------------------------ commands
@@ -527,7 +525,7 @@ BOOL CAddressListDlg::CollectSMSNumbers()
             ++count;
         }
     }
-    if (count > kMaxSmsNumbers) {
+    if (count > kMaxSmsRecipients) {
         Prompt(QVIDS_ERRO_MUCH_NUMBERS);
         m_strNumbers.Empty();
         return FALSE;

@@ -56,7 +56,6 @@ public:
         ID_MENU_FIND = 32819,
         ID_MENU_NEW = 32824,
     };
-    enum { kMaxSmsNumbers = 20 };
 
     explicit CAddressListDlg(CWnd* pParent = nullptr);
     ~CAddressListDlg() override;

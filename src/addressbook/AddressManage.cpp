@@ -8,6 +8,7 @@
 #include "addressbook/AddressbookSelField.h"
 #include "addressbook/CsvCodec.h"
 #include "addressbook/PbEntryCodec.h"
+#include "addressbook/PcContacts.h"
 #include "addressbook/SimTransfer.h"
 #include "database/DBAPI.h"
 #include "database/DBLockGuard.h"
@@ -270,28 +271,7 @@ void CAddressManage::LoadList(BOOL left, int store)
 
 void CAddressManage::LoadPcList(CListCtrlEx& list)
 {
-    BOOL failed = FALSE;
-    try {
-        CDBLockGuard guard(g_DBAPI);
-        g_DBAPI.MoveFirstAddress();
-        while (!g_DBAPI.IsAddressEOF()) {
-            CAddressRecord r;
-            WORD err = 0;
-            if (!g_DBAPI.GetAddress(&r, &err)) {
-                failed = TRUE;
-                break;
-            }
-            const int row = list.InsertItem(0, r.GetName());
-            list.SetItemData(row, static_cast<DWORD_PTR>(r.GetID()));
-            list.SetItemText(row, 1, r.GetNumberMobile());
-            list.SetItemText(row, 2, r.GetNumberHome());
-            list.SetItemText(row, 3, r.GetNumberOffice());
-        }
-    } catch (const CDaoException&) {
-        failed = TRUE;
-    }
-    // The box comes after the database lock is let go.
-    if (failed)
+    if (!LoadPcContactRows(list))
         Prompt(QVIDS_ADRBK_ERROR_DB);
 }
 

@@ -1,6 +1,7 @@
 #include "addressbook/AddressPickerPaint.h"
 
 #include "ResMgr/ResMgr.h"
+#include "common/CommonFunc.h"
 
 namespace addrpicker {
 
@@ -42,6 +43,22 @@ BOOL FocusFirstRow(CListCtrl& list)
     list.SetFocus();
     list.SetItemState(0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
     return FALSE;
+}
+
+void ShowFitted(CWnd* dialog, int id, const CString& text)
+{
+    CWnd* ctl = dialog->GetDlgItem(id);
+    if (ctl == nullptr)
+        return;
+    CRect rect;
+    ctl->GetClientRect(&rect);
+    CClientDC dc(ctl);
+    CFont* old = dc.SelectObject(ctl->GetFont());
+    CString fitted;
+    if (!FitTextWithEllipsis(dc.GetSafeHdc(), text, &rect, fitted))
+        fitted = text;
+    dc.SelectObject(old);
+    ctl->SetWindowText(fitted);
 }
 
 }  // namespace addrpicker

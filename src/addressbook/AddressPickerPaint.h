@@ -1,5 +1,5 @@
 // The look shared by the contact picker and the number chooser: a grey client area with a
-// frame around the list.
+// frame around the list; and names fitted into the small dialogs that ask about a contact.
 #pragma once
 
 #include <ui/ui.h>
@@ -18,5 +18,7 @@ void SizeClient(CWnd* dialog, int width, int height);
 void MakeSortImages(CImageList& images, CBitmap& bitmap, CListCtrl& list);
 // The first row focused and selected, the list focused: FALSE then (the focus is set).
 BOOL FocusFirstRow(CListCtrl& list);
+// The dialog's static shows the text cut to the static's width in its own font.
+void ShowFitted(CWnd* dialog, int id, const CString& text);
 
 }  // namespace addrpicker

@@ -2,10 +2,9 @@
 
 #include "addressbook/AddressPickerPaint.h"
 #include "addressbook/ContactSelDlg.h"
+#include "addressbook/PcContacts.h"
 #include "ResMgr/ResMessageBox.h"
 #include "ResMgr/ResMgr.h"
-#include "database/DBAPI.h"
-#include "database/DBLockGuard.h"
 
 #include <iterator>
 #include <vector>
@@ -84,27 +83,9 @@ BOOL CAddressPopUpDlg::OnInitDialog()
 void CAddressPopUpDlg::LoadContacts()
 {
     BeginWaitCursor();
-    BOOL failed = FALSE;
-    {
-        CDBLockGuard guard(g_DBAPI);
-        g_DBAPI.MoveFirstAddress();
-        while (!g_DBAPI.IsAddressEOF()) {
-            CAddressRecord record;
-            WORD err = 0;
-            if (!g_DBAPI.GetAddress(&record, &err)) {
-                failed = TRUE;
-                break;
-            }
-            const int row = m_list.InsertItem(0, record.GetName());
-            m_list.SetItemData(row, static_cast<DWORD_PTR>(record.GetID()));
-            m_list.SetItemText(row, COL_MOBILE, record.GetNumberMobile());
-            m_list.SetItemText(row, COL_HOME, record.GetNumberHome());
-            m_list.SetItemText(row, COL_OFFICE, record.GetNumberOffice());
-        }
-    }
+    const BOOL loaded = LoadPcContactRows(m_list);
     EndWaitCursor();
-    // The box waits for the user, so it comes after the lock is given back.
-    if (failed)
+    if (!loaded)
         ResMessageBox(GetSafeHwnd(), QVIDS_ADRBK_ERROR_DB, QVIDS_CAPTION_ERROR, MB_OK | MB_ICONERROR);
 }
 

@@ -464,8 +464,6 @@ BOOL CAddressbookDlg::KeepUnsaved()
     return m_dlgDetail.SaveRecord();
 }
 
-void CAddressbookDlg::DropUnsaved() {}
-
 void CAddressbookDlg::OnShowWindow(BOOL bShow, UINT nStatus)
 {
     CModulePage::OnShowWindow(bShow, nStatus);

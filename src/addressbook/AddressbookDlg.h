@@ -41,7 +41,6 @@ protected:
     LPCTSTR GetCloseRefusal() const override;
     LPCTSTR GetUnsavedQuestion() const override;
     BOOL KeepUnsaved() override;
-    void DropUnsaved() override;
     BOOL OnInitDialog() override;
 
     afx_msg int OnCreate(LPCREATESTRUCT cs);

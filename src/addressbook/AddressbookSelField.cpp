@@ -1,7 +1,7 @@
 #include "addressbook/AddressbookSelField.h"
 
+#include "addressbook/AddressPickerPaint.h"
 #include "ResMgr/ResMgr.h"
-#include "common/CommonFunc.h"
 
 #include <ui/gdi.h>
 
@@ -25,23 +25,6 @@ const DLGTEMPLATEEX kDlg = {CAddressbookSelField::IDD, DS_MODALFRAME | DS_CENTER
                             0, {0, 0, 280, 210}, L"", L"Arial", 9, FALSE, kItems, std::size(kItems)};
 UI_REGISTER_DIALOG(kDlg);
 
-// The static shows the text cut to its width in its own font.
-void ShowFitted(CWnd* dlg, int id, const CString& text)
-{
-    CWnd* ctl = dlg->GetDlgItem(id);
-    if (ctl == nullptr)
-        return;
-    CRect rect;
-    ctl->GetClientRect(&rect);
-    CClientDC dc(ctl);
-    CFont* old = dc.SelectObject(ctl->GetFont());
-    CString fitted;
-    if (!FitTextWithEllipsis(dc.GetSafeHdc(), text, &rect, fitted))
-        fitted = text;
-    dc.SelectObject(old);
-    ctl->SetWindowText(fitted);
-}
-
 }  // namespace
 
 CAddressbookSelField::CAddressbookSelField(CWnd* parent) : CDialog(IDD, parent) {}
@@ -57,8 +40,8 @@ BOOL CAddressbookSelField::OnInitDialog()
 {
     CDialog::OnInitDialog();
     CResMgr::Instance()->SetDlgTexts(this, IDD);
-    ShowFitted(this, IDC_FIELD_NAME, m_strName);
-    ShowFitted(this, IDC_FIELD_NUMBER, m_strNumber);
+    addrpicker::ShowFitted(this, IDC_FIELD_NAME, m_strName);
+    addrpicker::ShowFitted(this, IDC_FIELD_NUMBER, m_strNumber);
     return TRUE;
 }
 

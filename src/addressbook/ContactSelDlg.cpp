@@ -1,5 +1,6 @@
 #include "addressbook/ContactSelDlg.h"
 
+#include "addressbook/AddressPickerPaint.h"
 #include "ResMgr/ResMessageBox.h"
 #include "ResMgr/ResMgr.h"
 #include "common/CommonFunc.h"
@@ -111,16 +112,7 @@ BOOL CContactSelDlg::OnInitDialog()
     }
     m_checkApplyAll.EnableWindow(m_bApplyAllEnabled);
 
-    if (CWnd* name = GetDlgItem(IDC_NAME)) {
-        CString shown = m_strName;
-        CRect rect;
-        name->GetClientRect(&rect);
-        CClientDC dc(name);
-        CFont* old = dc.SelectObject(name->GetFont());
-        FitTextWithEllipsis(dc.GetSafeHdc(), m_strName, &rect, shown);
-        dc.SelectObject(old);
-        name->SetWindowText(shown);
-    }
+    addrpicker::ShowFitted(this, IDC_NAME, m_strName);
     UpdateData(FALSE);
     return TRUE;
 }

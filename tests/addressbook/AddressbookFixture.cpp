@@ -6,7 +6,8 @@
 #include "database/DBLockGuard.h"
 #include "framework/Messages.h"
 
-#include <cstdlib>
+#include "ProgramFolder.h"
+
 #include <iterator>
 
 namespace abtest {
@@ -57,6 +58,8 @@ LRESULT CHostWnd::OnQueryStatusRect(WPARAM, LPARAM lParam)
 LRESULT CHostWnd::OnPumpTimers(WPARAM, LPARAM)
 {
     ++pumpTimers;
+    if (onPumpTimers)
+        onPumpTimers();
     return 0;
 }
 
@@ -66,16 +69,10 @@ void AddressbookTest::SetUpTestSuite()
     uit::SetFailureHandler([](const std::string& text) { ADD_FAILURE() << "unexpected box: " << text; });
     s_dir = fs::temp_directory_path() / ("nkdm-contacts-" + std::to_string(GetCurrentProcessId()));
     fs::remove_all(s_dir);
-    fs::create_directories(s_dir);
-    const char* bin = std::getenv("NKDM_BIN_DIR");
-    const fs::path from = bin != nullptr ? bin : ".";
-    for (const auto& f : fs::directory_iterator(from)) {
-        const std::string name = f.path().filename().string();
-        // The device library is copied (the transfers load it); its settings and state are not.
-        const bool modemFile = name.rfind("HostAPI.", 0) == 0 && name != "HostAPI.so";
-        if (f.is_regular_file() && !modemFile && name != "nKDM.mdb" && name != "nKDM")
-            fs::copy_file(f.path(), s_dir / name, fs::copy_options::overwrite_existing);
-    }
+    // The device library is copied (the transfers load it); its settings and state are not.
+    nkdm_test::LayOutProgramFolder(s_dir, [](const std::string& name) {
+        return name == "nKDM" || name == "nKDM.mdb" ? nkdm_test::Take::Leave : nkdm_test::TakeAllButModemFiles(name);
+    });
     CSysInfo::SetAppDir(CString::FromUtf8(s_dir.string() + "/"));
     s_ready = CResMgr::Instance()->Init() == CResMgr::kInitOk;
 }

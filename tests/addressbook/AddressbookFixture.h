@@ -11,6 +11,7 @@
 #include "addressbook/AddressbookDlg.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ public:
     std::vector<std::pair<CString, CString>> calls;
     std::vector<CString> messages;
     int pumpTimers = 0;
+    std::function<void()> onPumpTimers;   // run inside the page's pump, when set
     CRect statusRect{100, 500, 420, 740};
 
 protected:

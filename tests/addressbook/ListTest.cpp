@@ -3,6 +3,7 @@
 
 #include "ResMgr/ResMgr.h"
 #include "database/DBAPI.h"
+#include "database/DBLockGuard.h"
 #include "framework/Messages.h"
 
 namespace abtest {
@@ -198,6 +199,30 @@ TEST_F(AddressbookTest, TheContextMenuHasAShippedTextForEveryCommand)
         EXPECT_FALSE(text.IsEmpty()) << id;
     }
     menu.DestroyMenu();
+}
+
+// A contact that cannot be read ends the loading with one database error; the rows read
+// before it stay.
+TEST_F(AddressbookTest, AnUnreadableContactEndsTheListsLoadingWithTheDatabaseError)
+{
+    Store(L"Ann", L"111");
+    const int ben = Store(L"Ben", L"222");
+    {
+        CDBLockGuard guard(g_DBAPI);
+        CString sql;
+        sql.Format(L"UPDATE DB_Number SET PhoneNumber = 'not a number' WHERE PID = %d", ben);
+        g_DBAPI.ExecuteSQL(sql);
+    }
+    g_DBAPI.CloseDB();
+    WORD err = 0;
+    ASSERT_TRUE(g_DBAPI.InitDB(&err));
+    uit::ExpectMessageBox(IDOK, Res(QVIDS_ADRBK_ERROR_DB));
+    OpenPage();
+    const auto boxes = uit::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, Res(QVIDS_CAPTION_ERROR));
+    ASSERT_EQ(List().GetItemCount(), 1);
+    EXPECT_EQ(List().GetItemText(0, 0), CString(L"Ann"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <set>
+#include <thread>
 
 namespace abtest {
 namespace {
@@ -245,6 +246,43 @@ TEST_F(SearchTest, ClosingThePanelDuringAScanLeavesSearchMode)
     EXPECT_EQ(Panel(), nullptr);
     EXPECT_EQ(List().GetItemCount(), 30);
     EXPECT_TRUE(::IsWindowEnabled(ListButton(CAddressListDlg::IDC_LIST_FIND)));
+}
+
+// Leaving search mode fills the list again while serving messages; meanwhile the database is
+// free for other threads, and a handler that reads the contacts does not disturb the filling.
+TEST_F(SearchTest, RefillingAfterASearchLeavesTheDatabaseFree)
+{
+    StoreNumbered(12);
+    OpenPage();
+    EnterSearchMode();
+    SearchFor(L"C1");
+    ASSERT_TRUE(WaitScanEnd());
+    ASSERT_EQ(List().GetItemCount(), 2);   // C10, C11
+    int served = 0;
+    bool otherGotTheLock = false;
+    m_host->onPumpTimers = [&] {
+        ++served;
+        std::thread other([&] {
+            otherGotTheLock = TryEnterCriticalSection(g_DBAPI.m_csLock) != FALSE;
+            if (otherGotTheLock)
+                LeaveCriticalSection(g_DBAPI.m_csLock);
+        });
+        other.join();
+        CDBLockGuard guard(g_DBAPI);
+        g_DBAPI.MoveFirstAddress();   // as any reader of the whole table does
+    };
+    Panel()->SendMessage(WM_COMMAND, IDCANCEL, 0);   // the list hears of it by a posted message
+    m_host->PostMessage(WM_PUMP_TIMERS, 0, 0);       // served by the refill's pump
+    uit::Pump(50);
+    m_host->onPumpTimers = nullptr;
+    ASSERT_FALSE(Pane().IsSearchMode());
+    ASSERT_EQ(served, 1);
+    EXPECT_TRUE(otherGotTheLock);
+    std::set<CString> names;
+    for (int i = 0; i < List().GetItemCount(); ++i)
+        names.insert(List().GetItemText(i, 0));
+    EXPECT_EQ(List().GetItemCount(), 12);
+    EXPECT_EQ(names.size(), 12u);
 }
 
 TEST_F(SearchTest, CtrlFOpensAndCtrlBCloses)
