@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include <win/win.h>
@@ -567,6 +568,62 @@ TEST(PlatformWinQueue, PostsLeftAfterATakeStillWaitAndKeepTheirPlace) {
     EXPECT_EQ(seen, (std::vector<WPARAM>{1, 99, 2, 3, 4}));
     CloseHandle(taken);
     CloseHandle(go);
+}
+
+}  // namespace
+
+namespace {
+
+// Posters on several threads outrun a busy owner by far (more than a fast
+// path holds), then race with it: every post arrives once, each poster's in
+// the order it posted them, and an owner asleep on an empty queue wakes for
+// the next post.
+TEST(PlatformWinQueue, ConcurrentPostersKeepTheirOrderBeyondAFullQueue) {
+    constexpr int kPosters = 4, kEach = 3000, kFirst = 800;
+    HANDLE go = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE drained = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::vector<std::vector<LPARAM>> got(kPosters);
+    int late = 0;
+    LayerThread owner([&] {
+        MSG m;
+        PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE);
+        WaitForSingleObject(go, INFINITE);
+        for (int n = 0; n < kPosters * kEach; ++n) {
+            if (GetMessage(&m, nullptr, 0, 0) <= 0) return;
+            if (m.message == kA && m.wParam < kPosters) got[m.wParam].push_back(m.lParam);
+        }
+        SetEvent(drained);
+        if (GetMessage(&m, nullptr, 0, 0) > 0 && m.message == kB) late = 1;
+    });
+    std::atomic<int> posted{0};
+    std::atomic<int> refused{0};
+    std::vector<std::unique_ptr<LayerThread>> posters;
+    for (int p = 0; p < kPosters; ++p)
+        posters.push_back(std::make_unique<LayerThread>([&, p] {
+            for (int i = 0; i < kEach; ++i) {
+                if (!PostThreadMessage(owner.tid(), kA, static_cast<WPARAM>(p), i)) ++refused;
+                ++posted;
+            }
+        }));
+    while (posted.load() < kPosters * kFirst) Sleep(1);
+    SetEvent(go);
+    for (auto& t : posters) ASSERT_EQ(t->Join(), WAIT_OBJECT_0);
+    EXPECT_EQ(refused.load(), 0);
+    ASSERT_EQ(WaitForSingleObject(drained, 60000), WAIT_OBJECT_0);
+    Sleep(20);   // the owner goes to sleep on its empty queue
+    ASSERT_TRUE(PostThreadMessage(owner.tid(), kB, 0, 0));
+    ASSERT_EQ(owner.Join(), WAIT_OBJECT_0);
+    EXPECT_EQ(late, 1);
+    for (int p = 0; p < kPosters; ++p) {
+        ASSERT_EQ(got[p].size(), static_cast<size_t>(kEach)) << "poster " << p;
+        for (int i = 0; i < kEach; ++i)
+            if (got[p][i] != i) {
+                ADD_FAILURE() << "poster " << p << " message " << i << " came as " << got[p][i];
+                break;
+            }
+    }
+    CloseHandle(go);
+    CloseHandle(drained);
 }
 
 }  // namespace

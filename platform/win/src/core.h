@@ -133,6 +133,64 @@ private:
     size_t m_head = 0, m_count = 0;
 };
 
+// Where posts meet their owner without a lock: a bounded ring that any thread
+// may add to and only the owner reads (a cell's sequence number says whose
+// turn it is: free for position p when it equals p, filled when p + 1). When
+// it is full, posts go to the locked `posted` of the queue instead.
+class PostLane {
+public:
+    static constexpr size_t kCells = 512;   // a power of two
+
+    PostLane() : m_cells(new Cell[kCells]) {
+        for (size_t i = 0; i < kCells; ++i) m_cells[i].seq.store(i, std::memory_order_relaxed);
+    }
+    // Any thread. False when full.
+    bool TryPush(const PostedMsg& m) {
+        uint64_t pos = m_tail.load(std::memory_order_relaxed);
+        Cell* c;
+        for (;;) {
+            c = &m_cells[pos & (kCells - 1)];
+            const uint64_t seq = c->seq.load(std::memory_order_acquire);
+            const auto dif = static_cast<int64_t>(seq - pos);
+            if (dif == 0) {
+                if (m_tail.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) break;
+            } else if (dif < 0) {
+                return false;
+            } else {
+                pos = m_tail.load(std::memory_order_relaxed);
+            }
+        }
+        c->msg = m;
+        c->seq.store(pos + 1, std::memory_order_release);
+        return true;
+    }
+    // Owner only: the oldest message, if its poster has finished writing it.
+    bool TryPop(PostedMsg& out) {
+        const uint64_t head = m_head.load(std::memory_order_relaxed);
+        Cell& c = m_cells[head & (kCells - 1)];
+        if (c.seq.load(std::memory_order_acquire) != head + 1) return false;
+        out = c.msg;
+        c.seq.store(head + kCells, std::memory_order_release);
+        m_head.store(head + 1, std::memory_order_relaxed);
+        return true;
+    }
+    // Any thread: messages added or being added and not yet taken.
+    size_t Pending() const {
+        return static_cast<size_t>(m_tail.load(std::memory_order_acquire) - m_head.load(std::memory_order_relaxed));
+    }
+    // Positions claimed so far; changes with every post.
+    uint64_t Claimed() const { return m_tail.load(std::memory_order_acquire); }
+
+private:
+    struct alignas(64) Cell {
+        std::atomic<uint64_t> seq{0};
+        PostedMsg msg;
+    };
+    std::unique_ptr<Cell[]> m_cells;
+    alignas(64) std::atomic<uint64_t> m_tail{0};   // posters
+    alignas(64) std::atomic<uint64_t> m_head{0};   // the owner
+};
+
 struct ThreadQueue {
     explicit ThreadQueue(DWORD t) : tid(t) {}
     const DWORD tid;
@@ -140,11 +198,18 @@ struct ThreadQueue {
     std::condition_variable cv;
     // A thread waits on cv and no one has woken it yet (only the owner waits on
     // its queue; a sender waits on its own). Cleared by the first wake, so a
-    // burst of posts wakes it once.
-    bool waiting = false;
+    // burst of posts wakes it once. Written under mx; posters on the lane read
+    // it without mx.
+    std::atomic<bool> waiting{false};
     bool wake = false;     // something changed since the owner last looked
-    bool alive = true;
+    std::atomic<bool> alive{true};   // written under mx
+    // Posts normally travel on the lane; `posted` (under mx) takes them while
+    // the lane is full and until the owner has emptied both, so that no post
+    // of a thread overtakes an earlier one of the same thread.
+    PostLane lane;
+    std::atomic<bool> overflow{false};   // written under mx: posts go to `posted`
     PostedRing posted;
+    uint64_t statusClaimed = 0;   // under mx: the lane's count at the last GetQueueStatus
     // Posts the owner moved out of `posted` in one go, all older than those
     // still there: it takes them one by one without the lock. Only the owner
     // touches it; others read takenCount. A cache line of its own, away from
@@ -183,29 +248,31 @@ struct ThreadQueue {
         cv.notify_all();
     }
     // With mx held: whether a wake is due, marking it as given.
-    bool TakeWaiter() {
-        bool w = waiting;
-        waiting = false;
-        return w;
-    }
+    bool TakeWaiter() { return waiting.exchange(false, std::memory_order_relaxed); }
     // Waits on cv (lk holds mx) until pred holds or until passes (max(): no
-    // limit); false on the time-out with pred still false.
+    // limit); false on the time-out with pred still false. The waiting mark is
+    // set before pred is looked at: a poster on the lane either sees the mark
+    // or its post is seen by pred.
     template <class Pred>
     bool Wait(std::unique_lock<std::mutex>& lk, Clock::time_point until, Pred pred) {
-        while (!pred()) {
-            waiting = true;
+        for (;;) {
+            waiting.store(true, std::memory_order_relaxed);
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+            if (pred()) break;
             if (until == Clock::time_point::max()) {
                 cv.wait(lk);
             } else if (cv.wait_until(lk, until) == std::cv_status::timeout) {
-                waiting = false;
+                waiting.store(false, std::memory_order_relaxed);
                 return pred();
             }
         }
-        waiting = false;
+        waiting.store(false, std::memory_order_relaxed);
         return true;
     }
     // With mx held: whether a posted message waits, taken or not.
-    bool HasPostedLocked() const { return !posted.empty() || takenCount.load(std::memory_order_relaxed) != 0; }
+    bool HasPostedLocked() const {
+        return !posted.empty() || takenCount.load(std::memory_order_relaxed) != 0 || lane.Pending() != 0;
+    }
     bool HasInputLocked(Clock::time_point now) const;
     Clock::time_point NextDueLocked() const;   // max() when no timer
 };

@@ -162,7 +162,12 @@ void ShutdownQueue(const std::shared_ptr<ThreadQueue>& q) {
         pending.swap(q->sent);
         q->hasSent.store(false, std::memory_order_relaxed);
         q->posted.clear();
-        // Called by the owner as it ends, or for a thread that never ran.
+        q->overflow.store(false, std::memory_order_relaxed);
+        // Called by the owner as it ends, or for a thread that never ran: the
+        // lane's reader.
+        PostedMsg dropped;
+        while (q->lane.TryPop(dropped)) {
+        }
         q->taken.clear();
         q->takenCount.store(0, std::memory_order_relaxed);
         q->timers.clear();
@@ -188,11 +193,31 @@ bool CachedWindowObject(HWND h, void*& object) {
 }
 
 bool PostToQueue(const std::shared_ptr<ThreadQueue>& q, const MSG& m, WNDPROC proc, void* object, uint64_t gen) {
+    const PostedMsg p{m.hwnd, m.message, m.time, m.wParam, m.lParam, proc, object, gen};
+    if (!q->alive.load(std::memory_order_acquire)) return false;
+    if (!q->overflow.load(std::memory_order_acquire) && q->lane.TryPush(p)) {
+        // Pairs with the fence of ThreadQueue::Wait: either the owner's last
+        // look before sleeping sees this post, or this sees it waiting.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (q->waiting.load(std::memory_order_relaxed)) {
+            bool waiter;
+            {
+                std::lock_guard<std::mutex> lk(q->mx);
+                q->wake = true;
+                waiter = q->TakeWaiter();
+            }
+            if (waiter) q->cv.notify_all();
+        }
+        CallWakeHook(q.get());
+        return true;
+    }
     bool waiter;
     {
         std::lock_guard<std::mutex> lk(q->mx);
-        if (!q->alive) return false;
-        q->posted.push_back(PostedMsg{m.hwnd, m.message, m.time, m.wParam, m.lParam, proc, object, gen});
+        if (!q->alive.load(std::memory_order_relaxed)) return false;
+        q->posted.push_back(p);
+        // Later posts follow this one here until the owner has emptied the lane.
+        q->overflow.store(true, std::memory_order_release);
         q->arrived |= QS_POSTMESSAGE;
         q->wake = true;
         q->Arrived();
@@ -541,15 +566,29 @@ bool FromRing(PostedRing& r, MSG* out, HWND filter, UINT lo, UINT hi, bool remov
     return false;
 }
 
+// Moves what posters finished writing on the lane behind the posts taken out
+// earlier (all older).
+void PullLane(ThreadQueue* q) {
+    PostedMsg p;
+    bool any = false;
+    while (q->lane.TryPop(p)) {
+        q->taken.push_back(p);
+        any = true;
+    }
+    if (any) q->takenCount.store(q->taken.size(), std::memory_order_relaxed);
+}
+
 // The core of GetMessage/PeekMessage.
 bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, bool remove, bool wait) {
     const auto& q = CurrentQueue();
     for (;;) {
-        // Posts taken out earlier, without the lock (a send waiting goes first).
-        if (!q->taken.empty() && !q->hasSent.load(std::memory_order_acquire) &&
-            FromRing(q->taken, out, filter, lo, hi, remove)) {
-            q->takenCount.store(q->taken.size(), std::memory_order_relaxed);
-            return true;
+        // Posts without the lock (a send waiting goes first).
+        if (!q->hasSent.load(std::memory_order_acquire)) {
+            PullLane(q.get());
+            if (!q->taken.empty() && FromRing(q->taken, out, filter, lo, hi, remove)) {
+                q->takenCount.store(q->taken.size(), std::memory_order_relaxed);
+                return true;
+            }
         }
         std::unique_lock<std::mutex> lk(q->mx);
         if (!q->sent.empty()) {
@@ -561,9 +600,14 @@ bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, bool remove, bool wait) {
             continue;
         }
         if (!q->posted.empty()) {
-            // Everything posted so far in one go: the posters rarely meet
-            // this thread on the lock.
+            // What overflowed the lane is newer than what is still on it.
+            if (q->lane.Pending() != 0) {
+                lk.unlock();
+                std::this_thread::yield();
+                continue;
+            }
             q->taken.take_all(q->posted);
+            q->overflow.store(false, std::memory_order_release);
             q->takenCount.store(q->taken.size(), std::memory_order_relaxed);
             if (FromRing(q->taken, out, filter, lo, hi, remove)) {
                 q->takenCount.store(q->taken.size(), std::memory_order_relaxed);
@@ -603,12 +647,17 @@ bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, bool remove, bool wait) {
         // In a stream of posts the next one is often a moment away: look for
         // it briefly before sleeping, so the poster need not wake this thread.
         const uint32_t seen = q->arrivals.load(std::memory_order_relaxed);
+        const uint64_t claimed = q->lane.Claimed();
+        auto changed = [&] {
+            return q->arrivals.load(std::memory_order_acquire) != seen || q->lane.Claimed() != claimed;
+        };
         lk.unlock();
-        for (int i = 0; i < kSpinBeforeSleep && q->arrivals.load(std::memory_order_acquire) == seen; ++i) CpuRelax();
+        for (int i = 0; i < kSpinBeforeSleep && !changed(); ++i) CpuRelax();
+        if (changed()) continue;
         lk.lock();
-        if (q->arrivals.load(std::memory_order_relaxed) != seen) continue;
+        if (changed()) continue;
         q->wake = false;
-        q->Wait(lk, q->NextDueLocked(), [&] { return q->wake; });
+        q->Wait(lk, q->NextDueLocked(), [&] { return q->wake || q->lane.Pending() != 0; });
     }
 }
 
@@ -833,7 +882,7 @@ BOOL WaitMessage() {
     if (q->HasInputLocked(Clock::now())) return TRUE;
     q->wake = false;
     for (;;) {
-        q->Wait(lk, q->NextDueLocked(), [&] { return q->wake; });
+        q->Wait(lk, q->NextDueLocked(), [&] { return q->wake || q->lane.Pending() != 0; });
         if (q->HasInputLocked(Clock::now())) return TRUE;
         q->wake = false;
     }
@@ -843,6 +892,9 @@ DWORD GetQueueStatus(UINT flags) {
     auto q = CurrentQueue();
     std::lock_guard<std::mutex> lk(q->mx);
     DWORD now = 0;
+    const uint64_t claimed = q->lane.Claimed();
+    if (claimed != q->statusClaimed) q->arrived |= QS_POSTMESSAGE;
+    q->statusClaimed = claimed;
     if (q->HasPostedLocked()) now |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
     if (!q->sent.empty()) now |= QS_SENDMESSAGE;
     auto t = Clock::now();
@@ -975,7 +1027,7 @@ UINT DrainThreadQueue(UINT maxMessages, MSGFILTERPROC filter, void* ctx, BOOL* q
     size_t budget;
     {
         std::lock_guard<std::mutex> lk(q->mx);
-        budget = q->posted.size() + q->taken.size() + q->timers.size() + 1;
+        budget = q->posted.size() + q->taken.size() + q->lane.Pending() + q->timers.size() + 1;
     }
     if (maxMessages) budget = std::min<size_t>(budget, maxMessages);
     MSG m;
