@@ -12,8 +12,6 @@ namespace smsedit {
 
 constexpr UINT kPromptType = MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND;
 
-using smstext::Res;
-
 inline void Log(WORD level, LPCTSTR text, const char* file, int line, long n1 = 0, long n2 = 0)
 {
     WriteLog(LOG_MOD_SMS, level, CString(text), file, line, n1, n2);
@@ -22,7 +20,7 @@ inline void Log(WORD level, LPCTSTR text, const char* file, int line, long n1 = 
 // A composed text under the prompt caption.
 inline int Prompt(HWND owner, const CString& text, UINT type = kPromptType)
 {
-    return ::MessageBox(owner, text, Res(QVIDS_CAPTION_PROMPT), type);
+    return ::MessageBox(owner, text, CResMgr::Text(QVIDS_CAPTION_PROMPT), type);
 }
 
 // The local time as the message records keep it.

@@ -148,8 +148,7 @@ void AddressbookTest::OpenPage()
 
 CString AddressbookTest::Res(LPCTSTR id)
 {
-    CString s;
-    return CResMgr::Instance()->GetString(s, id);
+    return CResMgr::Text(id);
 }
 
 std::string AddressbookTest::PicturePath(const char* name)

@@ -187,9 +187,7 @@ std::string CallTest::DtmfLog()
 
 CString CallTest::Res(LPCTSTR id)
 {
-    CString s;
-    CResMgr::Instance()->GetString(s, id);
-    return s;
+    return CResMgr::Text(id);
 }
 
 std::string CallTest::PicturePath(const char* name)

@@ -141,8 +141,7 @@ void CallRecordTest::OpenPage()
 
 CString CallRecordTest::Res(LPCTSTR id)
 {
-    CString s;
-    return CResMgr::Instance()->GetString(s, id);
+    return CResMgr::Text(id);
 }
 
 std::string CallRecordTest::PicturePath(const char* name)

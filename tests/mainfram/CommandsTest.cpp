@@ -51,9 +51,7 @@ fs::path CommandsRoot()
 
 CString ResText(LPCTSTR id)
 {
-    CString s;
-    CResMgr::Instance()->GetString(s, id);
-    return s;
+    return CResMgr::Text(id);
 }
 
 // The main window with what its commands reach outside replaced by recorders.

@@ -74,9 +74,7 @@ public:
 
 CString ResText(LPCTSTR id)
 {
-    CString s;
-    CResMgr::Instance()->GetString(s, id);
-    return s;
+    return CResMgr::Text(id);
 }
 
 // ---- the virtual modem's control exports, through the library the main window loaded ----

@@ -117,9 +117,7 @@ std::string OptionsTest::CardInfo(const char* section, const char* key)
 
 CString OptionsTest::Res(LPCTSTR id)
 {
-    CString s;
-    CResMgr::Instance()->GetString(s, id);
-    return s;
+    return CResMgr::Text(id);
 }
 
 std::string OptionsTest::ItemText(HWND dlg, int id)

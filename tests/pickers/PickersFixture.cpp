@@ -242,9 +242,7 @@ void PickersTest::Book(const std::vector<Contact>& contacts)
 
 CString PickersTest::Res(LPCTSTR id)
 {
-    CString s;
-    CResMgr::Instance()->GetString(s, id);
-    return s;
+    return CResMgr::Text(id);
 }
 
 }  // namespace pickers

@@ -66,9 +66,7 @@ uint32_t SmsTest::OpenLists()
 
 CString SmsTest::Res(LPCTSTR id)
 {
-    CString s;
-    CResMgr::Instance()->GetString(s, id);
-    return s;
+    return CResMgr::Text(id);
 }
 
 std::string SmsTest::PicturePath(const char* name)

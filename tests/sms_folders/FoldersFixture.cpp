@@ -223,9 +223,7 @@ int FoldersTest::Image(CListCtrl& list, int row, int column)
 
 CString FoldersTest::Res(LPCTSTR id)
 {
-    CString s;
-    CResMgr::Instance()->GetString(s, id);
-    return s;
+    return CResMgr::Text(id);
 }
 
 std::string FoldersTest::PngPath(const char* name)

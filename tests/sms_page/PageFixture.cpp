@@ -240,9 +240,7 @@ bool PageTest::PopupShown()
 
 CString PageTest::Res(LPCTSTR id)
 {
-    CString out;
-    CResMgr::Instance()->GetString(out, id);
-    return out;
+    return CResMgr::Text(id);
 }
 
 std::string PageTest::PngPath(const char* name)

@@ -167,9 +167,7 @@ std::string SendTest::Command(const std::string& line)
 
 CString SendTest::Res(LPCTSTR id)
 {
-    CString s;
-    CResMgr::Instance()->GetString(s, id);
-    return s;
+    return CResMgr::Text(id);
 }
 
 std::string SendTest::PngPath(const char* name)
