@@ -6,6 +6,7 @@
 #include "ResMgr/ResID.h"
 #include "ResMgr/ResMgr.h"
 #include "sms/SmsText.h"
+#include "util/TimeText.h"
 #include "util/WriteLog.h"
 
 namespace smsedit {
@@ -28,9 +29,7 @@ inline CString NowText()
 {
     SYSTEMTIME st{};
     ::GetLocalTime(&st);
-    CString time;
-    time.Format(L"%04d-%02d-%02d %02d:%02d:%02d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond);
-    return time;
+    return DateTimeText(st);
 }
 
 }  // namespace smsedit
