@@ -613,13 +613,8 @@ void CCallRecordDlg::OnBtnCallrecordCall()
 
 void CCallRecordDlg::OnBtnCallrecordSms()
 {
-    CNetCardStatus& card = CNetCardStatus::Instance();
-    if (card.IsSMSRecBusy()) {
-        Prompt(QVIDS_SMS_OPERATING);
-        return;
-    }
-    if (card.IsSMSSending()) {
-        Prompt(QVIDS_SMS_SENDING);
+    if (LPCTSTR busy = CNetCardStatus::Instance().GetSMSBusyPrompt()) {
+        Prompt(busy);
         return;
     }
     int count = 0;
