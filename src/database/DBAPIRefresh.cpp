@@ -1,12 +1,10 @@
 // Contact-name refresh: the name of a changed contact into the message and
 // call rows of its numbers, and the windows told about each row.
 #include "database/DBAPI.h"
+#include "database/DBAPIShared.h"
 #include "database/DBDataSet.h"
 #include "database/SMSRecord.h"
 #include "framework/Messages.h"
-#include "util/WriteLog.h"
-
-#define DBLOG(level, text) WriteLog(DB_LOG_MODULE, (level), CString(text), __FILE__, __LINE__)
 
 namespace {
 
@@ -21,11 +19,6 @@ bool Matches(const CString& strStored, const CString* numbers) {
     return false;
 }
 
-struct OwnCursor {
-    CDaoRecordset* p = nullptr;
-    ~OwnCursor() { CDBAPI::CloseRecordset(&p); }
-};
-
 }  // namespace
 
 void CDBAPI::RefreshRecordName(const CString& strName, const CString& strNum1, const CString& strNum2,
@@ -37,7 +30,7 @@ void CDBAPI::RefreshRecordName(const CString& strName, const CString& strNum1, c
 void CDBAPI::RefreshSMSName(const CString& strName, CString strNum1, CString strNum2, CString strNum3) {
     const CString strSQL = CString(L"SELECT * FROM ") + DB_TABLE_SMS;
     DBLOG(LOG_INFO, strSQL);
-    OwnCursor rs;
+    dbapi::RecordsetOwner rs;
     rs.p = OpenRecordset(DB_TABLE_SMS);
     CAddressRecordEx record;
     record.SetName(strName);
@@ -59,7 +52,7 @@ void CDBAPI::RefreshSMSName(const CString& strName, CString strNum1, CString str
 void CDBAPI::RefreshCallName(const CString& strName, CString strNum1, CString strNum2, CString strNum3) {
     const CString strSQL = CString(L"SELECT * FROM ") + DB_TABLE_CALL;
     DBLOG(LOG_INFO, strSQL);
-    OwnCursor rs;
+    dbapi::RecordsetOwner rs;
     rs.p = OpenRecordset(DB_TABLE_CALL);
     CAddressRecordEx record;
     record.SetName(strName);
