@@ -112,6 +112,12 @@ CString& CResMgr::GetString(CString& out, LPCTSTR id)
     return GetStringChain(out, id, chain);
 }
 
+CString CResMgr::Text(LPCTSTR id)
+{
+    CString s;
+    return Instance()->GetString(s, id);
+}
+
 ResTextSource CResMgr::TextSource() const
 {
     ResTextSource source;

@@ -38,6 +38,8 @@ public:
 
     // Texts
     CString& GetString(CString& out, LPCTSTR id);
+    // The text of id as GetString gives it, from the program's texts; empty for no id.
+    static CString Text(LPCTSTR id);
     CString& GetProductString(CString& out, LPCTSTR id);
     CString& FormatWithProductText(CString& out, LPCTSTR id, LPCTSTR productId);
     CString& GetProductText(CString& out, LPCTSTR id);

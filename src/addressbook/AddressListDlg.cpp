@@ -539,13 +539,8 @@ BOOL CAddressListDlg::CollectSMSNumbers()
 
 void CAddressListDlg::OnBtnSendSMS()
 {
-    CNetCardStatus& card = CNetCardStatus::Instance();
-    if (card.IsSMSRecBusy()) {
-        Prompt(QVIDS_SMS_OPERATING);
-        return;
-    }
-    if (card.IsSMSSending()) {
-        Prompt(QVIDS_SMS_SENDING);
+    if (LPCTSTR busy = CNetCardStatus::Instance().GetSMSBusyPrompt()) {
+        Prompt(busy);
         return;
     }
     if (m_list.GetSelectedCount() == 0) {

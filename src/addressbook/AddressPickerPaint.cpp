@@ -45,6 +45,21 @@ BOOL FocusFirstRow(CListCtrl& list)
     return FALSE;
 }
 
+BOOL LayOut(CWnd* dialog, CListCtrl& list, int clientHeight, int frameBottom)
+{
+    SizeClient(dialog, kClientWidth, clientHeight);
+    list.MoveWindow(3, 2, 200, frameBottom - 3);
+    return FocusFirstRow(list);
+}
+
+void SkinOkButton(CBmpButton& ok, const POINT& at, BOOL placesCall)
+{
+    if (placesCall)
+        ok.SetSkin(QVIDB_ADDR_POP_CALL, &at, QVIDS_BUTTON_CALL);
+    else
+        ok.SetSkin(QVIDB_ADDR_POP_OK, &at, QVIDS_BUTTON_OK);
+}
+
 void ShowFitted(CWnd* dialog, int id, const CString& text)
 {
     CWnd* ctl = dialog->GetDlgItem(id);

@@ -4,6 +4,8 @@
 
 #include <ui/ui.h>
 
+#include "controls/BmpButton.h"
+
 namespace addrpicker {
 
 constexpr COLORREF kBackColour = RGB(218, 218, 218);
@@ -18,6 +20,11 @@ void SizeClient(CWnd* dialog, int width, int height);
 void MakeSortImages(CImageList& images, CBitmap& bitmap, CListCtrl& list);
 // The first row focused and selected, the list focused: FALSE then (the focus is set).
 BOOL FocusFirstRow(CListCtrl& list);
+// The picker's client area (kClientWidth by clientHeight) with its list inside the frame
+// that ends at frameBottom, then FocusFirstRow: what OnInitDialog returns.
+BOOL LayOut(CWnd* dialog, CListCtrl& list, int clientHeight, int frameBottom);
+// The OK button reads Call where the choice places the call, OK where it only picks.
+void SkinOkButton(CBmpButton& ok, const POINT& at, BOOL placesCall);
 // The dialog's static shows the text cut to the static's width in its own font.
 void ShowFitted(CWnd* dialog, int id, const CString& text);
 

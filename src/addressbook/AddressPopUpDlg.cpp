@@ -62,22 +62,14 @@ BOOL CAddressPopUpDlg::OnInitDialog()
     LoadContacts();
 
     const POINT okAt = {2, 255}, cancelAt = {131, 255};
+    addrpicker::SkinOkButton(m_btnOK, okAt, m_bCallMode && !m_bSelectOnly);
     if (m_bCallMode) {
-        if (m_bSelectOnly)
-            m_btnOK.SetSkin(QVIDB_ADDR_POP_OK, &okAt, QVIDS_BUTTON_OK);
-        else
-            m_btnOK.SetSkin(QVIDB_ADDR_POP_CALL, &okAt, QVIDS_BUTTON_CALL);
         m_dlgSelNum.SetSelectOnly(m_bSelectOnly);
         m_dlgSelNum.SetCallMode(TRUE);
         SetWindowText(res->GetString(text, QVIDS_BOOK_DLG_CAPTION_CALL));
-    } else {
-        m_btnOK.SetSkin(QVIDB_ADDR_POP_OK, &okAt, QVIDS_BUTTON_OK);
     }
     m_btnCancel.SetSkin(QVIDB_ADDR_POP_CANCEL, &cancelAt, QVIDS_BUTTON_CANCEL);
-
-    addrpicker::SizeClient(this, addrpicker::kClientWidth, kClientHeight);
-    m_list.MoveWindow(3, 2, 200, 246);
-    return addrpicker::FocusFirstRow(m_list);
+    return addrpicker::LayOut(this, m_list, kClientHeight, kFrameBottom);
 }
 
 void CAddressPopUpDlg::LoadContacts()

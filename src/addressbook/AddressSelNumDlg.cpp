@@ -74,15 +74,9 @@ BOOL CAddressSelNumDlg::OnInitDialog()
     }
 
     const POINT okAt = {2, 148}, cancelAt = {131, 148};
-    if (m_bCallMode && !m_bSelectOnly)
-        m_btnOK.SetSkin(QVIDB_ADDR_POP_CALL, &okAt, QVIDS_BUTTON_CALL);
-    else
-        m_btnOK.SetSkin(QVIDB_ADDR_POP_OK, &okAt, QVIDS_BUTTON_OK);
+    addrpicker::SkinOkButton(m_btnOK, okAt, m_bCallMode && !m_bSelectOnly);
     m_btnCancel.SetSkin(QVIDB_ADDR_SEL_CANCEL, &cancelAt, QVIDS_BUTTON_CANCEL);
-
-    addrpicker::SizeClient(this, addrpicker::kClientWidth, kClientHeight);
-    m_list.MoveWindow(3, 2, 200, 138);
-    return addrpicker::FocusFirstRow(m_list);
+    return addrpicker::LayOut(this, m_list, kClientHeight, kFrameBottom);
 }
 
 void CAddressSelNumDlg::OnOK()

@@ -12,7 +12,6 @@
 #include <new>
 
 using callpage::CallLog;
-using callpage::Res;
 
 namespace {
 
@@ -105,7 +104,7 @@ void CCallDlg::ShowIncomingNotify()
         !m_strCallName.IsEmpty() ? m_strCallName : !m_strCallNumber.IsEmpty() ? m_strCallNumber : GetNumberFieldText();
     NotifyAlways(TRUE);
     NotifySetCancelBtn(QVIDB_CALL_BITMAP_REFUSE, QVIDS_BUTTON_REJECT);
-    NotifyShow(Res(QVIDS_CALL_NEW), text, kAppearMs, kIncomingStayMs, kDisappearMs, 1);
+    NotifyShow(CResMgr::Text(QVIDS_CALL_NEW), text, kAppearMs, kIncomingStayMs, kDisappearMs, 1);
 }
 
 void CCallDlg::ShowWaitingCall(const CString& name, const CString& number, const CString& shown)

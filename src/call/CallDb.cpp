@@ -2,6 +2,7 @@
 
 #include "database/DBAPI.h"
 #include "database/DBLockGuard.h"
+#include "util/TimeText.h"
 #include "util/WriteLog.h"
 
 namespace {
@@ -17,9 +18,7 @@ constexpr ULONGLONG kFileTimePerSecond = 10000000ULL;
 
 CString CCallDb::TimeText(const SYSTEMTIME& t)
 {
-    CString s;
-    s.Format(L"%04d-%02d-%02d %02d:%02d:%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
-    return s;
+    return DateTimeText(t);
 }
 
 CString CCallDb::NowText() const

@@ -8,7 +8,6 @@
 #include <algorithm>
 
 using callpage::CallLog;
-using callpage::Res;
 
 namespace {
 
@@ -159,7 +158,7 @@ void CCallDlg::ShowClock()
 {
     SYSTEMTIME now;
     m_callDb.Clock().GetLocalTime(&now);
-    m_strTimeText = ClockText(now, Res(QVIDS_LANGUAGE) == L"Chinese");
+    m_strTimeText = ClockText(now, CResMgr::Text(QVIDS_LANGUAGE) == L"Chinese");
     SetLabel(IDC_CALL_TIME, m_strTimeText);
 }
 
@@ -171,7 +170,7 @@ void CCallDlg::UpdateLcdDefault(BOOL stopTalkClock)
     m_strNameText.Empty();
     SetLabel(IDC_CALL_NAME, m_strNameText);
     ShowLabel(IDC_CALL_NAME, FALSE);
-    m_strLogoText = Res(QVIDS_CALL_LCD_LOGO);
+    m_strLogoText = CResMgr::Text(QVIDS_CALL_LCD_LOGO);
     CString custom;
     if (callpage::CSysConfig().GetLCDLogoName(custom) && !custom.IsEmpty())
         m_strLogoText = custom;
@@ -261,7 +260,7 @@ void CCallDlg::ShowCallScreen(LPCTSTR statusId)
 {
     SetLabel(IDC_CALL_NAME, m_strNameText);
     ShowLabel(IDC_CALL_NAME, TRUE);
-    m_strStatusText = Res(statusId);
+    m_strStatusText = CResMgr::Text(statusId);
     SetLabel(IDC_CALL_STATUS, m_strStatusText);
     ShowLabel(IDC_CALL_STATUS, TRUE);
     m_strLogoText.Empty();

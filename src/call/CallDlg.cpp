@@ -118,7 +118,12 @@ const CModulePage::Observer kCallObserver = {MODULE_CALL, LOG_MOD_CALL, &ApiCMRe
                                              &ApiCMUnRegisterObserver, &CallCallback, &g_callRelay, L"CM"};
 
 using callpage::CallLog;
-using callpage::Res;
+
+// What the display shows for a withheld (1) or unknown caller's number.
+CString HiddenNumberText(BYTE presentation)
+{
+    return CResMgr::Text(presentation == 1 ? QVIDS_CALL_NUMBER_RESTRICT : QVIDS_CALL_NUMBER_UNKNOWN);
+}
 
 // The number as dialled: "+" handling of the operator's codes, then the device's 8-bit text.
 std::string DialText(const CString& number)
@@ -730,11 +735,11 @@ void CCallDlg::OnCallOrig(const SCallEventOrigType* pOrig)
         return;
     m_hCall = orig.hCall;
     if (orig.CallType == RZ_CALL_TYPE_EMERGENCY)
-        m_strCallName = Res(QVIDS_CALL_EMERGENCY_CALL);
+        m_strCallName = CResMgr::Text(QVIDS_CALL_EMERGENCY_CALL);
     else if (orig.CallType == RZ_CALL_TYPE_OTASP)
-        m_strCallName = Res(QVIDS_CALL_OTA_CALL);
+        m_strCallName = CResMgr::Text(QVIDS_CALL_OTA_CALL);
     else if (IsServiceNumber(m_strCallNumber))
-        m_strCallName = Res(QVIDS_CALL_CUSTOMER_CALL);
+        m_strCallName = CResMgr::Text(QVIDS_CALL_CUSTOMER_CALL);
     FitLcdName(m_strCallName);
     m_enCallStatus = Call_Status_Orig;
     UpdateLcdDialing();
@@ -808,8 +813,7 @@ void CCallDlg::OnCallIncome(const SCallEventIncomType* pIncom)
     m_strCallName = FindName(m_strCallNumber);
     m_strOrigNumber = kNoOrigNumber;
     InitCallRecord(m_callRecord, DB_CALL_MISSED, L'Y');
-    SetLcdNumber(hidden ? Res(in.byPresentation == 1 ? QVIDS_CALL_NUMBER_RESTRICT : QVIDS_CALL_NUMBER_UNKNOWN)
-                        : m_strCallNumber);
+    SetLcdNumber(hidden ? HiddenNumberText(in.byPresentation) : m_strCallNumber);
     FitLcdName(m_strCallName);
     UpdateLcdIncoming();
     Call_End_Is_Old = FALSE;
@@ -833,14 +837,13 @@ void CCallDlg::OnCallerId(const SCallEventIncomType* pIncom)
     const BOOL hidden = IsCallerHidden(in.byPresentation);
     const CString number = CallerNumber(in.szCallNumber, sizeof in.szCallNumber, in.byPresentation);
     const CString name = FindName(number);
-    const CString shown =
-        hidden ? Res(in.byPresentation == 1 ? QVIDS_CALL_NUMBER_RESTRICT : QVIDS_CALL_NUMBER_UNKNOWN) : number;
+    const CString shown = hidden ? HiddenNumberText(in.byPresentation) : number;
     const CString line = !name.IsEmpty() ? name : shown;
     const BOOL wanted = IsPopupWanted();
     if (m_enCallStatus == Call_Status_Incoming) {
         if (wanted) {
             NotifySetCancelBtn(QVIDB_CALL_BITMAP_REFUSE, QVIDS_BUTTON_REJECT);
-            NotifyShow(Res(QVIDS_CALL_NEW), line, 500, 6000, 500, 1);
+            NotifyShow(CResMgr::Text(QVIDS_CALL_NEW), line, 500, 6000, 500, 1);
         }
         m_strCallName = name;
         m_strCallNumber = number;
@@ -853,7 +856,7 @@ void CCallDlg::OnCallerId(const SCallEventIncomType* pIncom)
     }
     // A waiting caller during the talk: offered until the user takes or leaves it, or the
     // offer runs out.
-    const CString title = Res(QVIDS_CALL_HOLD_STR);
+    const CString title = CResMgr::Text(QVIDS_CALL_HOLD_STR);
     if (wanted) {
         NotifyAlways(FALSE);
         NotifySetCancelBtn(QVIDB_CALL_IGNORE, QVIDS_BUTTON_IGNORE);
@@ -873,8 +876,7 @@ void CCallDlg::OnCallNotify(uint32_t hCall)
         return;
     const BOOL hidden = IsCallerHidden(info.byPresentation);
     const CString number = CallerNumber(info.Num, sizeof info.Num, info.byPresentation);
-    const CString shown =
-        hidden ? Res(info.byPresentation == 1 ? QVIDS_CALL_NUMBER_RESTRICT : QVIDS_CALL_NUMBER_UNKNOWN) : number;
+    const CString shown = hidden ? HiddenNumberText(info.byPresentation) : number;
     auto takeCall = [&]() {
         CCallRecord record;
         m_callDb.InitNewIncomRecord(record);
@@ -1028,7 +1030,7 @@ void CCallDlg::ShowName(const CString& name)
 
 void CCallDlg::ShowStatus(LPCTSTR textId)
 {
-    m_strStatusText = textId != nullptr ? Res(textId) : CString();
+    m_strStatusText = textId != nullptr ? CResMgr::Text(textId) : CString();
     SetLabel(IDC_CALL_STATUS, m_strStatusText);
     ShowLabel(IDC_CALL_STATUS, textId != nullptr);
 }

@@ -9,7 +9,6 @@
 
 #include <iterator>
 
-using callpage::Res;
 
 namespace {
 
@@ -53,8 +52,8 @@ BOOL CCallLastRecordDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     CResMgr::Instance()->SetDlgTexts(this, IDD);
-    m_listRecord.InsertColumn(0, Res(QVIDS_CALLRECORD_LIST_HEAD_NUMBER), LVCFMT_LEFT, 80);
-    m_listRecord.InsertColumn(1, Res(QVIDS_CALLRECORD_LIST_HEAD_NAME), LVCFMT_LEFT, 100);
+    m_listRecord.InsertColumn(0, CResMgr::Text(QVIDS_CALLRECORD_LIST_HEAD_NUMBER), LVCFMT_LEFT, 80);
+    m_listRecord.InsertColumn(1, CResMgr::Text(QVIDS_CALLRECORD_LIST_HEAD_NAME), LVCFMT_LEFT, 100);
     m_listRecord.SetExtendedStyle(LVS_EX_FULLROWSELECT);
     if (!LoadRecords(kMaxRows)) {
         EndDialog(-1);

@@ -7,13 +7,6 @@
 
 namespace callpage {
 
-inline CString Res(LPCTSTR id)
-{
-    CString s;
-    CResMgr::Instance()->GetString(s, id);
-    return s;
-}
-
 inline void CallLog(WORD level, const CString& text, long a = 0, long b = 0)
 {
     WriteLog(LOG_MOD_CALL, level, text, __FILE__, __LINE__, a, b);

@@ -11,7 +11,6 @@
 #include <climits>
 
 using callpage::CallLog;
-using callpage::Res;
 
 namespace {
 

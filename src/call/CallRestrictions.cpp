@@ -12,7 +12,6 @@
 #include <iterator>
 
 using callpage::CallLog;
-using callpage::Res;
 
 namespace {
 
@@ -125,7 +124,7 @@ LRESULT CCallDlg::OnEmergencyOn(WPARAM, LPARAM)
 {
     m_bEmergencyMode = TRUE;
     if (CWnd* label = GetDlgItem(IDC_CALL_EMERGENCY)) {
-        label->SetWindowText(Res(QVIDS_EMERGENCYCALL_MODE));
+        label->SetWindowText(CResMgr::Text(QVIDS_EMERGENCYCALL_MODE));
         label->ShowWindow(SW_SHOW);
     }
     ReadEmergencyNumbers();
@@ -150,14 +149,14 @@ LRESULT CCallDlg::OnMinLockStatus(WPARAM wParam, LPARAM)
     case 5: m_strMinLockMessage.Empty(); break;
     case RZ_MINLOCK_OUT_OF_RANGE:
         SendMessage(WM_EMERGENCY_MODE_ON, 0, 0);
-        m_strMinLockMessage = Res(QVIDS_MIN_OUT_OF_RANGE);
+        m_strMinLockMessage = CResMgr::Text(QVIDS_MIN_OUT_OF_RANGE);
         break;
     case RZ_MINLOCK_LOCKED:
-        m_strMinLockMessage = Res(QVIDS_MIN_CARD_LOCKED);
+        m_strMinLockMessage = CResMgr::Text(QVIDS_MIN_CARD_LOCKED);
         SendMessage(WM_EMERGENCY_MODE_ON, 0, 0);
         break;
     case RZ_MINLOCK_ACTIVATE:
-        m_strMinLockMessage = Res(QVIDS_MIN_ACTIVATE_CARD);
+        m_strMinLockMessage = CResMgr::Text(QVIDS_MIN_ACTIVATE_CARD);
         SendMessage(WM_EMERGENCY_MODE_OFF, 0, 0);
         break;
     default: break;

@@ -11,13 +11,6 @@ void LogNotify(WORD level, const CString& text, const char* file, int line, long
     WriteLog(LOG_MOD_CALL, level, &text, file, line, n);
 }
 
-CString Text(LPCTSTR id)
-{
-    CString s;
-    CResMgr::Instance()->GetString(s, id);
-    return s;
-}
-
 // Waits for the handle; messages sent to this thread are served meanwhile, and
 // once the wait runs long the user-interface queue too, in case the notifier
 // thread waits for it.
@@ -136,17 +129,18 @@ BOOL CNotifyThread::SetUpNotifier()
     if (call) {
         const CRect text(32, 66, 172, 106);
         wnd.SetTextRect(&text);
-        wnd.CreateAcceptBtn(Text(QVIDS_CALL_BUTTON_TEXT_ANSWER), CRect(12, 105, 12, 105), QVIDB_CALL_BITMAP_ANSWER,
-                            QVIDS_BUTTON_ANSWER);
-        wnd.CreateDismissBtn(Text(QVIDS_CALL_BUTTON_TEXT_REFUSE), CRect(116, 105, 116, 105), QVIDB_CALL_BITMAP_REFUSE,
-                             QVIDS_BUTTON_REJECT);
+        wnd.CreateAcceptBtn(CResMgr::Text(QVIDS_CALL_BUTTON_TEXT_ANSWER), CRect(12, 105, 12, 105),
+                            QVIDB_CALL_BITMAP_ANSWER, QVIDS_BUTTON_ANSWER);
+        wnd.CreateDismissBtn(CResMgr::Text(QVIDS_CALL_BUTTON_TEXT_REFUSE), CRect(116, 105, 116, 105),
+                             QVIDB_CALL_BITMAP_REFUSE, QVIDS_BUTTON_REJECT);
         wnd.SetStayShown(TRUE);
     } else {
         const CRect text(16, 51, 188, 106);
         wnd.SetTextRect(&text);
-        wnd.CreateDismissBtn(Text(QVIDS_IS_KNOW), CRect(116, 105, 116, 105), QVIDB_BTN_NOTIFY_CLOSE,
+        wnd.CreateDismissBtn(CResMgr::Text(QVIDS_IS_KNOW), CRect(116, 105, 116, 105), QVIDB_BTN_NOTIFY_CLOSE,
                              QVIDS_BUTTON_CLOSE);
-        wnd.CreateAcceptBtn(Text(QVIDS_REVIEW), CRect(12, 105, 12, 105), QVIDB_BTN_NOTIFY_VIEW, QVIDS_BUTTON_VIEW);
+        wnd.CreateAcceptBtn(CResMgr::Text(QVIDS_REVIEW), CRect(12, 105, 12, 105), QVIDB_BTN_NOTIFY_VIEW,
+                            QVIDS_BUTTON_VIEW);
         wnd.SetStayShown(FALSE);
     }
     return TRUE;

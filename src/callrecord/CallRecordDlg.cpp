@@ -73,13 +73,6 @@ void CallLogLine(WORD level, LPCTSTR text, int line, long a = 0)
     WriteLog(LOG_MOD_CALL, level, CString(text), __FILE__, line, a);
 }
 
-CString Res(LPCTSTR id)
-{
-    CString s;
-    CResMgr::Instance()->GetString(s, id);
-    return s;
-}
-
 int FindRowByData(const CListCtrl& list, DWORD_PTR data)
 {
     for (int i = 0; i < list.GetItemCount(); ++i)
@@ -203,7 +196,7 @@ BOOL CCallRecordDlg::OnInitDialog()
     LayoutButtons();
 
     // The display time reads month first in English; it sorts as a date then.
-    const BOOL english = Res(QVIDS_LANGUAGE) == L"English";
+    const BOOL english = CResMgr::Text(QVIDS_LANGUAGE) == L"English";
     CString text;
     for (CListCtrlDrawHead* list : {&m_listMissed, &m_listReceived, &m_listDialed}) {
         const int columns = list == &m_listMissed ? 3 : 4;
@@ -620,13 +613,8 @@ void CCallRecordDlg::OnBtnCallrecordCall()
 
 void CCallRecordDlg::OnBtnCallrecordSms()
 {
-    CNetCardStatus& card = CNetCardStatus::Instance();
-    if (card.IsSMSRecBusy()) {
-        Prompt(QVIDS_SMS_OPERATING);
-        return;
-    }
-    if (card.IsSMSSending()) {
-        Prompt(QVIDS_SMS_SENDING);
+    if (LPCTSTR busy = CNetCardStatus::Instance().GetSMSBusyPrompt()) {
+        Prompt(busy);
         return;
     }
     int count = 0;

@@ -1,6 +1,7 @@
 #include "common/CommonFunc.h"
 
 #include "common/SysInfo.h"
+#include "util/TimeText.h"
 #include "util/WriteLog.h"
 
 #include <cwchar>
@@ -64,10 +65,7 @@ CString& FormatDateTime(CString& out, const SYSTEMTIME& time)
 {
     CString trace = _T("系统时间转换成字符串函数被调用");
     WriteLog(0, 1, &trace, __FILE__, __LINE__);
-    out.Format(_T("%04u-%02u-%02u %02u:%02u:%02u"), static_cast<unsigned>(time.wYear),
-               static_cast<unsigned>(time.wMonth), static_cast<unsigned>(time.wDay),
-               static_cast<unsigned>(time.wHour), static_cast<unsigned>(time.wMinute),
-               static_cast<unsigned>(time.wSecond));
+    out = DateTimeText(time);
     return out;
 }
 

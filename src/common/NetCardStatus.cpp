@@ -1,5 +1,6 @@
 #include "common/NetCardStatus.h"
 
+#include "ResMgr/ResID.h"
 #include "framework/IQSyncObject.h"
 #include "framework/Messages.h"
 #include "netapi/ApiLoader.h"
@@ -57,6 +58,15 @@ void CNetCardStatus::SetSMSRecIdle()
 {
     Log(0, L"SetSMSRecIdle()", __LINE__);
     m_dwSMSRecBusy = 0;
+}
+
+LPCTSTR CNetCardStatus::GetSMSBusyPrompt() const
+{
+    if (IsSMSRecBusy())
+        return QVIDS_SMS_OPERATING;
+    if (IsSMSSending())
+        return QVIDS_SMS_SENDING;
+    return nullptr;
 }
 
 // Sent with no lock of the store held, so the main window may read the store

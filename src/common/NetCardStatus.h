@@ -71,6 +71,9 @@ public:
     BOOL IsSMSRecBusy() const { return m_dwSMSRecBusy.load(); }
     void SetSMSRecBusy();
     void SetSMSRecIdle();
+    // The prompt for a message command while messages are read from or sent to the device;
+    // nullptr when neither.
+    LPCTSTR GetSMSBusyPrompt() const;
 
     // Card state 1 (no device) or 3 (radio unavailable).
     BOOL IsCardUnavailable() const;

@@ -11,16 +11,6 @@ namespace nkdm_controls {
 const TCHAR kLogNoWindow[] = _T("按钮创建前不能调用此函数");
 const TCHAR kLogLoadFailed[] = _T("载入按钮图片失败");
 
-BOOL TrackHoverAndLeave(HWND hwnd)
-{
-    TRACKMOUSEEVENT tme{};
-    tme.cbSize = sizeof(tme);
-    tme.dwFlags = TME_HOVER | TME_LEAVE;
-    tme.hwndTrack = hwnd;
-    tme.dwHoverTime = 1;
-    return ::TrackMouseEvent(&tme);
-}
-
 void LogControls(WORD level, LPCTSTR text, const char* file, int line)
 {
     const CString message(text);
@@ -31,11 +21,7 @@ void LogControls(WORD level, LPCTSTR text, const char* file, int line)
 
 using namespace nkdm_controls;
 
-BEGIN_MESSAGE_MAP(CBmpButton, CButton)
-    ON_WM_ERASEBKGND()
-    ON_WM_MOUSEMOVE()
-    ON_WM_MOUSEHOVER()
-    ON_WM_MOUSELEAVE()
+BEGIN_MESSAGE_MAP(CBmpButton, CHoverButton)
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONUP()
     ON_WM_DESTROY()
@@ -179,31 +165,6 @@ BOOL CBmpButton::PreTranslateMessage(MSG* pMsg)
     if (pMsg->message == WM_LBUTTONDBLCLK && pMsg->hwnd == m_hWnd)
         ::PostMessage(::GetParent(m_hWnd), WM_BTN_DBLCLK, 0, 0);
     return CButton::PreTranslateMessage(pMsg);
-}
-
-BOOL CBmpButton::OnEraseBkgnd(CDC*)
-{
-    return TRUE;
-}
-
-void CBmpButton::OnMouseMove(UINT flags, CPoint point)
-{
-    if (!m_bTracking)
-        m_bTracking = TrackHoverAndLeave(m_hWnd);
-    CButton::OnMouseMove(flags, point);
-}
-
-void CBmpButton::OnMouseHover(UINT, CPoint)
-{
-    m_bHover = TRUE;
-    Invalidate(FALSE);
-}
-
-void CBmpButton::OnMouseLeave()
-{
-    m_bTracking = FALSE;
-    m_bHover = FALSE;
-    Invalidate(FALSE);
 }
 
 void CBmpButton::OnLButtonDown(UINT flags, CPoint point)

@@ -6,13 +6,14 @@
 #include <ui/ui.h>
 
 #include "controls/BitmapEx.h"
+#include "controls/HoverButton.h"
 
 // The caption font of every bitmap button; made by the first button constructed.
 // A reference to an object that lives until the process ends, so that no button
 // drawn during shutdown finds it gone.
 extern CFont& g_fontBmpButton;
 
-class CBmpButton : public CButton {
+class CBmpButton : public CHoverButton {
 public:
     // Frames of the skin, left to right.
     enum { kFrameNormal = 0, kFrameHover = 1, kFramePressed = 2, kFrameCount = 3 };
@@ -34,7 +35,6 @@ public:
 
     int GetFrameWidth() const { return m_nFrameWidth; }
     int GetFrameHeight() const { return m_nFrameHeight; }
-    BOOL IsHover() const { return m_bHover; }
     HBITMAP GetSkinHandle() const { return static_cast<HBITMAP>(m_skin.GetSafeHandle()); }
 
     void DrawItem(LPDRAWITEMSTRUCT dis) override;
@@ -43,17 +43,11 @@ public:
 protected:
     void PreSubclassWindow() override;
 
-    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
-    afx_msg void OnMouseMove(UINT flags, CPoint point);
-    afx_msg void OnMouseHover(UINT flags, CPoint point);
-    afx_msg void OnMouseLeave();
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
     afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
-    BOOL m_bTracking = FALSE;
-    BOOL m_bHover = FALSE;
     int m_nFrameWidth = 0;
     int m_nFrameHeight = 0;
     CBitmapEx m_skin;
@@ -66,7 +60,5 @@ namespace nkdm_controls {
 // The log texts of the bitmap buttons (module 2, level 3).
 extern const TCHAR kLogNoWindow[];
 extern const TCHAR kLogLoadFailed[];
-// Hover and leave reports for the window, hover after 1 ms; TRUE when the request stands.
-BOOL TrackHoverAndLeave(HWND hwnd);
 void LogControls(WORD level, LPCTSTR text, const char* file, int line);
 }  // namespace nkdm_controls

@@ -7,12 +7,8 @@
 
 using namespace nkdm_controls;
 
-BEGIN_MESSAGE_MAP(CRadioButtonEx, CButton)
+BEGIN_MESSAGE_MAP(CRadioButtonEx, CHoverButton)
     ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
-    ON_WM_MOUSEMOVE()
-    ON_WM_MOUSEHOVER()
-    ON_WM_MOUSELEAVE()
     ON_WM_ENABLE()
     ON_WM_CAPTURECHANGED()
 END_MESSAGE_MAP()
@@ -125,31 +121,6 @@ void CRadioButtonEx::OnPaint()
 {
     CPaintDC dc(this);
     DrawFace(&dc);
-}
-
-BOOL CRadioButtonEx::OnEraseBkgnd(CDC*)
-{
-    return TRUE;
-}
-
-void CRadioButtonEx::OnMouseMove(UINT flags, CPoint point)
-{
-    if (!m_bTracking)
-        m_bTracking = TrackHoverAndLeave(m_hWnd);
-    CButton::OnMouseMove(flags, point);
-}
-
-void CRadioButtonEx::OnMouseHover(UINT, CPoint)
-{
-    m_bHover = TRUE;
-    Invalidate(FALSE);
-}
-
-void CRadioButtonEx::OnMouseLeave()
-{
-    m_bTracking = FALSE;
-    m_bHover = FALSE;
-    Invalidate(FALSE);
 }
 
 void CRadioButtonEx::OnEnable(BOOL enable)

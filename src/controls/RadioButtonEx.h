@@ -6,8 +6,9 @@
 #include <ui/ui.h>
 
 #include "controls/BitmapEx.h"
+#include "controls/HoverButton.h"
 
-class CRadioButtonEx : public CButton {
+class CRadioButtonEx : public CHoverButton {
 public:
     enum { kFrameNormal = 0, kFrameHover = 1, kFramePressed = 2, kFrameChecked = 3, kFrameDisabled = 4 };
 
@@ -42,16 +43,10 @@ protected:
     void PreSubclassWindow() override;
 
     afx_msg void OnPaint();
-    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
-    afx_msg void OnMouseMove(UINT flags, CPoint point);
-    afx_msg void OnMouseHover(UINT flags, CPoint point);
-    afx_msg void OnMouseLeave();
     afx_msg void OnEnable(BOOL enable);
     afx_msg void OnCaptureChanged(CWnd* pWnd);
     DECLARE_MESSAGE_MAP()
 
-    BOOL m_bTracking = FALSE;
-    BOOL m_bHover = FALSE;
     int m_nFrameWidth = 0;
     int m_nFrameHeight = 0;
     CBitmapEx m_skin;

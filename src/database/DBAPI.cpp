@@ -1,19 +1,21 @@
 #include "database/DBAPI.h"
 
 #include "common/SysInfo.h"
+#include "database/DBAPIShared.h"
 #include "framework/Messages.h"
-#include "util/WriteLog.h"
 
 #include <memory>
 #include <new>
 #include <vector>
 
-#define DBLOG(level, text) WriteLog(DB_LOG_MODULE, (level), CString(text), __FILE__, __LINE__)
 #define DBLOGN(level, text, n) WriteLog(DB_LOG_MODULE, (level), CString(text), __FILE__, __LINE__, (long)(n))
 
 CDBAPI g_DBAPI(DB_FILE_NAME);
 
 namespace {
+
+using dbapi::RecordsetOwner;
+using dbapi::SetErr;
 
 // The record table and id field that use each pool's ids.
 struct SPoolUser {
@@ -24,21 +26,6 @@ const SPoolUser kPoolUsers[DB_ID_TABLES] = {
     {DB_TABLE_SMS, DB_FIELD_SMS_SMSID},
     {DB_TABLE_CALL, DB_FIELD_CALL_CALLID},
     {DB_TABLE_ADDRESS, DB_FIELD_ADDRESS_PID},
-};
-
-void SetErr(WORD* pwErr, WORD wErr) {
-    if (pwErr) *pwErr = wErr;
-}
-
-// Deletes a recordset the scope owns unless it was handed on.
-struct RecordsetOwner {
-    CDaoRecordset* p;
-    ~RecordsetOwner() { CDBAPI::CloseRecordset(&p); }
-    CDaoRecordset* Release() {
-        CDaoRecordset* r = p;
-        p = nullptr;
-        return r;
-    }
 };
 
 }  // namespace

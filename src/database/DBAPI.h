@@ -175,6 +175,14 @@ protected:
     int CountDistinct(LPCTSTR lpszIDField, LPCTSTR lpszTable, const CString& strCondition);
     // One contact-change notice: held until the lock is let go, or sent now.
     void ContactChanged(CWndObsvMgr& obsv, long lID, const CAddressRecordEx& record);
+    // The rows of one table whose names RefreshSMSName and RefreshCallName write.
+    struct SNamedRows {
+        LPCTSTR szTable, szNumberField, szIDField, szNameField;
+        LPCTSTR szBoxField;  // rows whose box is cSkipBox keep their name; nullptr: none kept
+        TCHAR cSkipBox;
+    };
+    void RefreshRowNames(const SNamedRows& rows, CWndObsvMgr& obsv, const CString& strName, const CString& strNum1,
+                         const CString& strNum2, const CString& strNum3);
     BOOL HoldsLock() const;
     // The transaction an id taken under the lock stays in (see AllocSMSID).
     void BeginIDTrans();

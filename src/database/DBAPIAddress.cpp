@@ -1,26 +1,16 @@
 // Contact rows: one DB_Address row per contact, one DB_Number row per number.
 #include "database/DBAPI.h"
+#include "database/DBAPIShared.h"
 #include "database/DBDataSet.h"
-#include "util/WriteLog.h"
-
-#define DBLOG(level, text) WriteLog(DB_LOG_MODULE, (level), CString(text), __FILE__, __LINE__)
 
 namespace {
 
+using dbapi::Fail;
+using dbapi::SetErr;
+using dbapi::TextOrEmpty;
+
 // The letter written when a cursor is missing.
 constexpr WORD kNoCursorErr = 0xFFFF;
-
-void SetErr(WORD* pwErr, WORD wErr) {
-    if (pwErr) *pwErr = wErr;
-}
-
-BOOL Fail(WORD* pwErr, WORD wErr, LPCTSTR lpszLog, WORD wLevel = LOG_ERROR) {
-    SetErr(pwErr, wErr);
-    DBLOG(wLevel, lpszLog);
-    return FALSE;
-}
-
-CString TextOrEmpty(LPCTSTR s) { return (s == nullptr || *s == 0) ? CString(DB_EMPTY_TEXT) : CString(s); }
 
 CString PIDCriterion(LPCTSTR lpszTable, LPCTSTR lpszOp, long lID) {
     CString s;
@@ -34,12 +24,6 @@ void WriteAddressRow(CDaoRecordset* pRS, const CAddressRecord& record) {
     pRS->SetFieldValue(DB_FIELD_ADDRESS_EMAIL, TextOrEmpty(record.GetEmail()));
     pRS->SetFieldValue(DB_FIELD_ADDRESS_OTHER, TextOrEmpty(record.GetOther()));
 }
-
-// Deletes a cursor the scope opened.
-struct OwnCursor {
-    CDaoRecordset* p = nullptr;
-    ~OwnCursor() { CDBAPI::CloseRecordset(&p); }
-};
 
 }  // namespace
 
@@ -188,7 +172,7 @@ int CDBAPI::FindAddress(const CString& strNumber, CAddressRecord* pAddress) {
         DBLOG(LOG_ERROR, L"pAddress 返回的参数没有指定空间");
         return 0;
     }
-    OwnCursor numbers, contacts;
+    dbapi::RecordsetOwner numbers, contacts;
     numbers.p = OpenRecordset(DB_TABLE_NUMBER);
     contacts.p = OpenRecordset(DB_TABLE_ADDRESS);
     if (numbers.p->IsBOF() && numbers.p->IsEOF()) {

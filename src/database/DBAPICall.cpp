@@ -1,25 +1,14 @@
 // Call rows: one DB_Call row per call.
 #include "database/DBAPI.h"
+#include "database/DBAPIShared.h"
 #include "database/DBDataSet.h"
-#include "util/WriteLog.h"
-
-#define DBLOG(level, text) WriteLog(DB_LOG_MODULE, (level), CString(text), __FILE__, __LINE__)
 
 namespace {
 
-void SetErr(WORD* pwErr, WORD wErr) {
-    if (pwErr) *pwErr = wErr;
-}
-
-BOOL Fail(WORD* pwErr, WORD wErr, LPCTSTR lpszLog, WORD wLevel = LOG_ERROR) {
-    SetErr(pwErr, wErr);
-    DBLOG(wLevel, lpszLog);
-    return FALSE;
-}
-
-CString Letter(TCHAR ch) { return CString(ch, 1); }
-
-CString TextOrEmpty(LPCTSTR s) { return (s == nullptr || *s == 0) ? CString(DB_EMPTY_TEXT) : CString(s); }
+using dbapi::Fail;
+using dbapi::Letter;
+using dbapi::SetErr;
+using dbapi::TextOrEmpty;
 
 CString IDCriterion(long lID) {
     CString s;

@@ -1,10 +1,8 @@
 // The oldest record of each box, of the trash and of each call type, and the
 // counts the callers keep their limits with.
 #include "database/DBAPI.h"
+#include "database/DBAPIShared.h"
 #include "database/DBDataSet.h"
-#include "util/WriteLog.h"
-
-#define DBLOG(level, text) WriteLog(DB_LOG_MODULE, (level), CString(text), __FILE__, __LINE__)
 
 namespace {
 

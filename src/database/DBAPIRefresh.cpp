@@ -1,12 +1,10 @@
 // Contact-name refresh: the name of a changed contact into the message and
 // call rows of its numbers, and the windows told about each row.
 #include "database/DBAPI.h"
+#include "database/DBAPIShared.h"
 #include "database/DBDataSet.h"
 #include "database/SMSRecord.h"
 #include "framework/Messages.h"
-#include "util/WriteLog.h"
-
-#define DBLOG(level, text) WriteLog(DB_LOG_MODULE, (level), CString(text), __FILE__, __LINE__)
 
 namespace {
 
@@ -21,11 +19,6 @@ bool Matches(const CString& strStored, const CString* numbers) {
     return false;
 }
 
-struct OwnCursor {
-    CDaoRecordset* p = nullptr;
-    ~OwnCursor() { CDBAPI::CloseRecordset(&p); }
-};
-
 }  // namespace
 
 void CDBAPI::RefreshRecordName(const CString& strName, const CString& strNum1, const CString& strNum2,
@@ -34,47 +27,40 @@ void CDBAPI::RefreshRecordName(const CString& strName, const CString& strNum1, c
     RefreshCallName(strName, strNum1, strNum2, strNum3);
 }
 
-void CDBAPI::RefreshSMSName(const CString& strName, CString strNum1, CString strNum2, CString strNum3) {
-    const CString strSQL = CString(L"SELECT * FROM ") + DB_TABLE_SMS;
+void CDBAPI::RefreshRowNames(const SNamedRows& rows, CWndObsvMgr& obsv, const CString& strName,
+                             const CString& strNum1, const CString& strNum2, const CString& strNum3) {
+    const CString strSQL = CString(L"SELECT * FROM ") + rows.szTable;
     DBLOG(LOG_INFO, strSQL);
-    OwnCursor rs;
-    rs.p = OpenRecordset(DB_TABLE_SMS);
+    dbapi::RecordsetOwner rs;
+    rs.p = OpenRecordset(rows.szTable);
     CAddressRecordEx record;
     record.SetName(strName);
     record.SetNumbers(strNum1, strNum2, strNum3);
     const CString numbers[3] = {strNum1, strNum2, strNum3};
     CDBDataSet ds(rs.p);
     for (; !rs.p->IsEOF(); rs.p->MoveNext()) {
-        if (ds.GetChar(DB_FIELD_SMS_BOX) == DB_BOX_DRAFT) continue;
+        if (rows.szBoxField != nullptr && ds.GetChar(rows.szBoxField) == rows.cSkipBox) continue;
         CString strStored;
-        if (!Matches(ds.GetString(strStored, DB_FIELD_SMS_NUMBER), numbers)) continue;
-        const long lID = ds.GetLong(DB_FIELD_SMS_SMSID);
+        if (!Matches(ds.GetString(strStored, rows.szNumberField), numbers)) continue;
+        const long lID = ds.GetLong(rows.szIDField);
         rs.p->Edit();
-        rs.p->SetFieldValue(DB_FIELD_SMS_NAME, strName.IsEmpty() ? CString(DB_EMPTY_TEXT) : strName);
+        rs.p->SetFieldValue(rows.szNameField, strName.IsEmpty() ? CString(DB_EMPTY_TEXT) : strName);
         rs.p->Update();
-        ContactChanged(m_SMSWndObsv, lID, record);
+        ContactChanged(obsv, lID, record);
     }
 }
 
+void CDBAPI::RefreshSMSName(const CString& strName, CString strNum1, CString strNum2, CString strNum3) {
+    // Drafts keep the name they were written with.
+    const SNamedRows rows = {DB_TABLE_SMS, DB_FIELD_SMS_NUMBER, DB_FIELD_SMS_SMSID, DB_FIELD_SMS_NAME,
+                             DB_FIELD_SMS_BOX, DB_BOX_DRAFT};
+    RefreshRowNames(rows, m_SMSWndObsv, strName, strNum1, strNum2, strNum3);
+}
+
 void CDBAPI::RefreshCallName(const CString& strName, CString strNum1, CString strNum2, CString strNum3) {
-    const CString strSQL = CString(L"SELECT * FROM ") + DB_TABLE_CALL;
-    DBLOG(LOG_INFO, strSQL);
-    OwnCursor rs;
-    rs.p = OpenRecordset(DB_TABLE_CALL);
-    CAddressRecordEx record;
-    record.SetName(strName);
-    record.SetNumbers(strNum1, strNum2, strNum3);
-    const CString numbers[3] = {strNum1, strNum2, strNum3};
-    CDBDataSet ds(rs.p);
-    for (; !rs.p->IsEOF(); rs.p->MoveNext()) {
-        CString strStored;
-        if (!Matches(ds.GetString(strStored, DB_FIELD_CALL_NUMBER), numbers)) continue;
-        const long lID = ds.GetLong(DB_FIELD_CALL_CALLID);
-        rs.p->Edit();
-        rs.p->SetFieldValue(DB_FIELD_CALL_NAME, strName.IsEmpty() ? CString(DB_EMPTY_TEXT) : strName);
-        rs.p->Update();
-        ContactChanged(m_CallWndObsv, lID, record);
-    }
+    const SNamedRows rows = {DB_TABLE_CALL, DB_FIELD_CALL_NUMBER, DB_FIELD_CALL_CALLID, DB_FIELD_CALL_NAME, nullptr,
+                             0};
+    RefreshRowNames(rows, m_CallWndObsv, strName, strNum1, strNum2, strNum3);
 }
 
 void CDBAPI::ContactChanged(CWndObsvMgr& obsv, long lID, const CAddressRecordEx& record) {

@@ -1,26 +1,15 @@
 // SMS rows: one DB_SMS row per part of a message, all parts sharing its id.
 #include "database/DBAPI.h"
+#include "database/DBAPIShared.h"
 #include "database/DBDataSet.h"
 #include "database/SMSRecord.h"
-#include "util/WriteLog.h"
-
-#define DBLOG(level, text) WriteLog(DB_LOG_MODULE, (level), CString(text), __FILE__, __LINE__)
 
 namespace {
 
-void SetErr(WORD* pwErr, WORD wErr) {
-    if (pwErr) *pwErr = wErr;
-}
-
-BOOL Fail(WORD* pwErr, WORD wErr, LPCTSTR lpszLog, WORD wLevel = LOG_ERROR) {
-    SetErr(pwErr, wErr);
-    DBLOG(wLevel, lpszLog);
-    return FALSE;
-}
-
-CString Letter(TCHAR ch) { return CString(ch, 1); }
-
-CString TextOrEmpty(const CString& s) { return s.IsEmpty() ? CString(DB_EMPTY_TEXT) : s; }
+using dbapi::Fail;
+using dbapi::Letter;
+using dbapi::SetErr;
+using dbapi::TextOrEmpty;
 
 bool IsEmptyTable(CDaoRecordset* pRS) { return pRS->IsBOF() && pRS->IsEOF(); }
 

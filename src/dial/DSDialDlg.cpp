@@ -53,15 +53,9 @@ const StateText kStateTexts[] = {
     {0x2001, QVIDS_DSS_DISCONNECTED},
 };
 
-CString Text(LPCTSTR id) {
-    CString s;
-    if (id != nullptr) CResMgr::Instance()->GetString(s, id);
-    return s;
-}
-
 void ErrorBox(HWND owner, const CString& text, LPCTSTR captionId) {
     // The text is shown as it stands, never used as a format.
-    ::MessageBox(owner, text, Text(captionId), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    ::MessageBox(owner, text, CResMgr::Text(captionId), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 }  // namespace
@@ -93,9 +87,9 @@ CString CDSDialDlg::GetRasErrorText(DWORD error) {
                             MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), buf, 512, nullptr);
     if (n > 0) return buf;
     // The service's own results of a dial refused before it started.
-    if (error == DS_ERR_NOPROFILE) return Text(QVIDS_DS_NOPROFILE);
-    if (error == DS_ERR_CREATEPB) return Text(QVIDS_DS_CREATEPB_FAILED);
-    return Text(QVIDS_DS_DIAL_FAILED);
+    if (error == DS_ERR_NOPROFILE) return CResMgr::Text(QVIDS_DS_NOPROFILE);
+    if (error == DS_ERR_CREATEPB) return CResMgr::Text(QVIDS_DS_CREATEPB_FAILED);
+    return CResMgr::Text(QVIDS_DS_DIAL_FAILED);
 }
 
 void CDSDialDlg::DoDataExchange(CDataExchange* pDX) {
@@ -157,7 +151,7 @@ void CDSDialDlg::OnDestroy() {
     CDialog::OnDestroy();
 }
 
-void CDSDialDlg::SetStatus(LPCTSTR textId) { m_status.SetText(Text(textId)); }
+void CDSDialDlg::SetStatus(LPCTSTR textId) { m_status.SetText(CResMgr::Text(textId)); }
 
 CString CDSDialDlg::GetStatusText() const {
     CString s;
@@ -218,5 +212,5 @@ void CDSDialDlg::OnCancel() {
         EndDialog(IDOK);
         return;
     }
-    ErrorBox(m_hWnd, Text(QVIDS_DS_DISCONN_FAILED), QVIDS_CAPTION_ERROR);
+    ErrorBox(m_hWnd, CResMgr::Text(QVIDS_DS_DISCONN_FAILED), QVIDS_CAPTION_ERROR);
 }

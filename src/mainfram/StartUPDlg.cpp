@@ -279,11 +279,16 @@ int CStartUPDlg::OnDeviceReject(const BYTE*, DWORD)
     store.SetNVStoreUnavailable(FALSE);
     // A PIN dialog open over the PIN step or a menu command has nothing left to talk to.
     CPinDlgBase::CloseForDeviceLoss();
-    ShowStartup(SW_SHOW);
-    SetStatus(QVIDS_NONETCARD);
-    SendToParent(WM_NONETCARD);
-    SendToParent(WM_NETSTATUS_UPDATE);
+    ShowDeviceChange(QVIDS_NONETCARD, WM_NONETCARD);
     return 0;
+}
+
+void CStartUPDlg::ShowDeviceChange(LPCTSTR textId, UINT msg)
+{
+    ShowStartup(SW_SHOW);
+    SetStatus(textId);
+    SendToParent(msg);
+    SendToParent(WM_NETSTATUS_UPDATE);
 }
 
 int CStartUPDlg::OnDeviceInsert(const BYTE*, DWORD)
@@ -291,10 +296,7 @@ int CStartUPDlg::OnDeviceInsert(const BYTE*, DWORD)
     STARTLOG(LOG_INFO, _T("CStartUPDlg::OnDeviceInsert()"));
     SetTimer(ID_TIMER_DEVICE, m_nDeviceTimeoutMs);
     CNetCardStatus::Instance().SetCardState(CNetCardStatus::CARD_INSERTED);
-    ShowStartup(SW_SHOW);
-    SetStatus(QVIDS_STARUP_INIT_NETCARD);
-    SendToParent(WM_NETCARDINSERT);
-    SendToParent(WM_NETSTATUS_UPDATE);
+    ShowDeviceChange(QVIDS_STARUP_INIT_NETCARD, WM_NETCARDINSERT);
     return 0;
 }
 
@@ -431,10 +433,7 @@ int CStartUPDlg::OnMsUnavailable(const BYTE*, DWORD)
     store.SetNVStoreUnavailable(FALSE);
     store.SetRssi(SRssiType{});
     CPinDlgBase::CloseForDeviceLoss();
-    ShowStartup(SW_SHOW);
-    SetStatus(QVIDS_NONETCARD);
-    SendToParent(WM_NETCARDDISABLE);
-    SendToParent(WM_NETSTATUS_UPDATE);
+    ShowDeviceChange(QVIDS_NONETCARD, WM_NETCARDDISABLE);
     return 0;
 }
 

@@ -80,6 +80,9 @@ private:
     void SetStatus(LPCTSTR textId);
     void RepaintParent();
     LRESULT SendToParent(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+    // A change of the device: the start-up window shown with textId, the main window told
+    // the message and that the device state changed.
+    void ShowDeviceChange(LPCTSTR textId, UINT msg);
 
     CStaticEx m_status;
     CFont m_staticFont;

@@ -61,12 +61,8 @@ void CInputPINDlg::OnOK()
 {
     Log(LOG_FUNC, _T("CInputPINDlg::OnOK() is called"), __FILE__, __LINE__);
     UpdateData(TRUE);
-    if (!pincode::IsValidPin(m_strPin, pincode::kPinMaxLen)) {
-        pincode::Wipe(m_strPin);
-        PromptBox(QVIDS_PIN_LESS);
-        FocusField(m_editPin);
+    if (!CheckCodes({{pincode::IsValidPin(m_strPin, pincode::kPinMaxLen), QVIDS_PIN_LESS, &m_editPin}}, {&m_strPin}))
         return;
-    }
 
     uint32_t err = 0;
     BOOL accepted = FALSE;
@@ -96,7 +92,7 @@ void CInputPINDlg::OnOK()
     if (state >= 1 && state <= 3) {
         PromptBox(QVIDS_PROMPT_PINVERIFYFAILED);
         ShowRemainTimes(IDC_REMAIN);
-        ClearField(m_editPin, m_strPin);
+        ClearCodes();
         UpdateData(FALSE);
         FocusField(m_editPin);
     } else if (state == 4 || state == 5) {
@@ -107,7 +103,7 @@ void CInputPINDlg::OnOK()
     }
 }
 
-void CInputPINDlg::OnDeviceLost()
+void CInputPINDlg::ClearCodes()
 {
     ClearField(m_editPin, m_strPin);
 }

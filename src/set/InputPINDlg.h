@@ -19,7 +19,7 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
     void OnOK() override;
-    void OnDeviceLost() override;
+    void ClearCodes() override;
 
 private:
     CEditEx m_editPin;

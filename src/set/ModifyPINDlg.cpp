@@ -64,7 +64,7 @@ BOOL CModifyPINDlg::OnInitDialog()
     return FALSE;
 }
 
-void CModifyPINDlg::ClearAll()
+void CModifyPINDlg::ClearCodes()
 {
     ClearField(m_editOldPin, m_strOldPin);
     ClearField(m_editNewPin, m_strNewPin);
@@ -74,27 +74,12 @@ void CModifyPINDlg::ClearAll()
 void CModifyPINDlg::OnOK()
 {
     UpdateData(TRUE);
-    struct Check {
-        BOOL ok;
-        LPCTSTR textId;
-        CEditEx* field;
-    };
-    const Check checks[] = {
-        {pincode::IsValidPin(m_strOldPin, pincode::kPinMaxLen), QVIDS_PIN_LESS, &m_editOldPin},
-        {pincode::IsValidPin(m_strNewPin, pincode::kPinMaxLen), QVIDS_PIN_LESS, &m_editNewPin},
-        {pincode::IsValidPin(m_strConfirmPin, pincode::kPinMaxLen), QVIDS_PIN_LESS, &m_editConfirm},
-        {m_strNewPin == m_strConfirmPin, QVIDS_UNLOCK_PINCOMPAREERROR, &m_editConfirm},
-    };
-    for (const Check& c : checks) {
-        if (!c.ok) {
-            pincode::Wipe(m_strOldPin);
-            pincode::Wipe(m_strNewPin);
-            pincode::Wipe(m_strConfirmPin);
-            PromptBox(c.textId);
-            FocusField(*c.field);
-            return;
-        }
-    }
+    if (!CheckCodes({{pincode::IsValidPin(m_strOldPin, pincode::kPinMaxLen), QVIDS_PIN_LESS, &m_editOldPin},
+                     {pincode::IsValidPin(m_strNewPin, pincode::kPinMaxLen), QVIDS_PIN_LESS, &m_editNewPin},
+                     {pincode::IsValidPin(m_strConfirmPin, pincode::kPinMaxLen), QVIDS_PIN_LESS, &m_editConfirm},
+                     {m_strNewPin == m_strConfirmPin, QVIDS_UNLOCK_PINCOMPAREERROR, &m_editConfirm}},
+                    {&m_strOldPin, &m_strNewPin, &m_strConfirmPin}))
+        return;
 
     uint32_t err = 0;
     BOOL accepted = FALSE;
@@ -118,7 +103,7 @@ void CModifyPINDlg::OnOK()
     }
 
     Log(LOG_WARN, _T("CModifyPINDlg::OnOK() SRVChangePin rejected"), __FILE__, __LINE__, static_cast<long>(err));
-    ClearAll();
+    ClearCodes();
     UpdateData(FALSE);
     const DWORD state = CNetCardStatus::Instance().GetPinState();
     if (state >= 1 && state <= 3) {
@@ -132,9 +117,4 @@ void CModifyPINDlg::OnOK()
             static_cast<long>(state));
         ErrorBox(QVIDS_ERRO_NO_DEF);
     }
-}
-
-void CModifyPINDlg::OnDeviceLost()
-{
-    ClearAll();
 }

@@ -15,10 +15,9 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
     void OnOK() override;
-    void OnDeviceLost() override;
+    void ClearCodes() override;
 
 private:
-    void ClearAll();
 
     CEditEx m_editConfirm;
     CEditEx m_editNewPin;

@@ -128,6 +128,27 @@ void CPinDlgBase::FocusField(CEditEx& field)
         GotoDlgCtrl(&field);
 }
 
+BOOL CPinDlgBase::CheckCodes(std::initializer_list<CodeCheck> checks, std::initializer_list<CString*> codes)
+{
+    for (const CodeCheck& c : checks) {
+        if (c.ok)
+            continue;
+        for (CString* code : codes)
+            pincode::Wipe(*code);
+        PromptBox(c.textId);
+        FocusField(*c.field);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CPinDlgBase::OnDeviceLost()
+{
+    if (GetSafeHwnd() != nullptr)
+        KillTimer(ID_TIMER_PIN_RESULT);
+    ClearCodes();
+}
+
 void CPinDlgBase::SetBusy(BOOL busy, CWnd* pOK, CWnd* pCancel)
 {
     if (busy == m_bBusy)
@@ -155,6 +176,24 @@ void CPinDlgBase::SkipVerifyPin(CEditEx& focusAfterError)
         ErrorBox(QVIDS_ERRO_NO_DEF);
         FocusField(focusAfterError);
     }
+}
+
+void CPinDlgBase::CancelPinRequest(LPCTSTR questionId, CEditEx& focusField)
+{
+    if (m_bBusy)
+        return;
+    if (QuestionBox(questionId) != IDYES) {
+        FocusField(focusField);
+        return;
+    }
+    if (m_bDeviceLost)
+        return;
+    ClearCodes();
+    SkipVerifyPin(focusField);
+    if (m_bDeviceLost)
+        return;
+    Requery(FALSE);
+    EndDialog(IDCANCEL);
 }
 
 void CPinDlgBase::Log(WORD level, LPCTSTR text, const char* file, int line, long n1, long n2, long n3)

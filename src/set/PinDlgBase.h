@@ -10,6 +10,7 @@
 #include "ResMgr/ResID.h"
 #include "controls/EditEx.h"
 
+#include <initializer_list>
 #include <vector>
 
 class CPinDlgBase : public CDialog {
@@ -51,6 +52,18 @@ protected:
     // Empties a field and the member that held its code.
     static void ClearField(CEditEx& field, CString& code);
     void FocusField(CEditEx& field);
+    // Empties every code field of the dialog and wipes the codes they held.
+    virtual void ClearCodes() {}
+
+    // A check of the entered codes: when ok is FALSE, its text is shown and its field takes
+    // the focus.
+    struct CodeCheck {
+        BOOL ok;
+        LPCTSTR textId;
+        CEditEx* field;
+    };
+    // TRUE when every check holds; at the first that fails the codes are wiped and it is shown.
+    BOOL CheckCodes(std::initializer_list<CodeCheck> checks, std::initializer_list<CString*> codes);
 
     // Disables the dialog and the given buttons under the wait cursor, or back.
     void SetBusy(BOOL busy, CWnd* pOK, CWnd* pCancel);
@@ -58,11 +71,11 @@ protected:
     // SRVSkipVerifyPin for the Cancel paths of the verify and unlock dialogs; a
     // refusal (or a library without the call) is logged and shown.
     void SkipVerifyPin(CEditEx& focusAfterError);
+    // The Cancel of the verify and unlock dialogs: asks questionId; on Yes the codes are
+    // cleared, the device skips the PIN request and the dialog ends with IDCANCEL.
+    void CancelPinRequest(LPCTSTR questionId, CEditEx& focusField);
 
     static void Log(WORD level, LPCTSTR text, const char* file, int line, long n1 = 0, long n2 = 0, long n3 = 0);
-
-    // Kills the dialog's own timers before a close for device loss.
-    virtual void OnDeviceLost() {}
 
     BOOL m_bDeviceLost = FALSE;
     BOOL m_bBusy = FALSE;
@@ -70,6 +83,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // Before a close for device loss: no result is waited for, no code is kept.
+    void OnDeviceLost();
     void Unregister();
     static std::vector<CPinDlgBase*>& OpenDialogs();
 };

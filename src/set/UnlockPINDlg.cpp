@@ -73,7 +73,7 @@ BOOL CUnlockPINDlg::OnInitDialog()
     return FALSE;
 }
 
-void CUnlockPINDlg::ClearAll()
+void CUnlockPINDlg::ClearCodes()
 {
     ClearField(m_editPuk, m_strPuk);
     ClearField(m_editNewPin, m_strNewPin);
@@ -85,28 +85,13 @@ void CUnlockPINDlg::OnOK()
     if (m_bBusy)
         return;
     UpdateData(TRUE);
-    struct Check {
-        BOOL ok;
-        LPCTSTR textId;
-        CEditEx* field;
-    };
-    const Check checks[] = {
-        {pincode::IsValidPuk(m_strPuk), QVIDS_PINPUK_EMPTY, &m_editPuk},
-        {pincode::IsValidPin(m_strNewPin, pincode::kPinMaxLen), QVIDS_PIN_LESS, &m_editNewPin},
-        {pincode::IsValidPin(m_strConfirmPin, pincode::kPinMaxLen), QVIDS_PIN_LESS, &m_editConfirm},
-        // exact comparison: case and blanks count
-        {m_strNewPin == m_strConfirmPin, QVIDS_UNLOCK_PINCOMPAREERROR, &m_editConfirm},
-    };
-    for (const Check& c : checks) {
-        if (!c.ok) {
-            pincode::Wipe(m_strPuk);
-            pincode::Wipe(m_strNewPin);
-            pincode::Wipe(m_strConfirmPin);
-            PromptBox(c.textId);
-            FocusField(*c.field);
-            return;
-        }
-    }
+    if (!CheckCodes({{pincode::IsValidPuk(m_strPuk), QVIDS_PINPUK_EMPTY, &m_editPuk},
+                     {pincode::IsValidPin(m_strNewPin, pincode::kPinMaxLen), QVIDS_PIN_LESS, &m_editNewPin},
+                     {pincode::IsValidPin(m_strConfirmPin, pincode::kPinMaxLen), QVIDS_PIN_LESS, &m_editConfirm},
+                     // exact comparison: case and blanks count
+                     {m_strNewPin == m_strConfirmPin, QVIDS_UNLOCK_PINCOMPAREERROR, &m_editConfirm}},
+                    {&m_strPuk, &m_strNewPin, &m_strConfirmPin}))
+        return;
 
     BYTE status = 0;
     uint32_t err = 0;
@@ -149,13 +134,13 @@ void CUnlockPINDlg::ReportFailure(DWORD state, BOOL closeWhenUnknown)
     } else if (state == 4 || state == 5) {
         PromptBox(QVIDS_PROMPT_PUKVERIFYFAILED);
         ShowRemainTimes(IDC_REMAIN);
-        ClearAll();
+        ClearCodes();
         FocusField(m_editPuk);
         UpdateData(FALSE);
     } else {
         Log(LOG_WARN, _T("CUnlockPINDlg: unexpected PIN state after the PUK"), __FILE__, __LINE__,
             static_cast<long>(state));
-        ClearAll();
+        ClearCodes();
         PromptBox(QVIDS_ERRO_NO_DEF);
         if (closeWhenUnknown)
             EndDialog(IDOK);
@@ -175,7 +160,7 @@ void CUnlockPINDlg::OnTimer(UINT_PTR nIDEvent)
         return;
     if (!known) {
         // Nothing says the SIM took the PUK: no success is claimed.
-        ClearAll();
+        ClearCodes();
         PromptBox(QVIDS_ERRO_NO_DEF);
         FocusField(m_editPuk);
         return;
@@ -193,25 +178,5 @@ void CUnlockPINDlg::OnTimer(UINT_PTR nIDEvent)
 
 void CUnlockPINDlg::OnCancel()
 {
-    if (m_bBusy)
-        return;
-    if (QuestionBox(QVIDS_PIN_CANCELPROMPT) != IDYES) {
-        FocusField(m_editPuk);
-        return;
-    }
-    if (m_bDeviceLost)
-        return;
-    ClearAll();
-    SkipVerifyPin(m_editPuk);
-    if (m_bDeviceLost)
-        return;
-    Requery(FALSE);
-    EndDialog(IDCANCEL);
-}
-
-void CUnlockPINDlg::OnDeviceLost()
-{
-    if (GetSafeHwnd() != nullptr)
-        KillTimer(ID_TIMER_PIN_RESULT);
-    ClearAll();
+    CancelPinRequest(QVIDS_PIN_CANCELPROMPT, m_editPuk);
 }

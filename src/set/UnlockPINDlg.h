@@ -16,14 +16,13 @@ protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
-    void OnDeviceLost() override;
+    void ClearCodes() override;
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     DECLARE_MESSAGE_MAP()
 
 private:
     // The SIM did not end up unlocked: says what state it found.
     void ReportFailure(DWORD state, BOOL closeWhenUnknown);
-    void ClearAll();
 
     CButton m_btnCancel;
     CButton m_btnOK;

@@ -51,7 +51,7 @@ BOOL CVerifyPINDlg::OnInitDialog()
 {
     CPinDlgBase::OnInitDialog();
     SetupCodeField(m_editPin, pincode::PinMaxLength());
-    ClearField(m_editPin, m_strPin);
+    ClearCodes();
     SetForegroundWindow();
     FocusField(m_editPin);
     ShowRemainTimes(IDC_REMAIN);
@@ -63,12 +63,8 @@ void CVerifyPINDlg::OnOK()
     if (m_bBusy)
         return;
     UpdateData(TRUE);
-    if (!pincode::IsValidPin(m_strPin, pincode::kPinMaxLen)) {
-        pincode::Wipe(m_strPin);
-        PromptBox(QVIDS_PIN_LESS);
-        FocusField(m_editPin);
+    if (!CheckCodes({{pincode::IsValidPin(m_strPin, pincode::kPinMaxLen), QVIDS_PIN_LESS, &m_editPin}}, {&m_strPin}))
         return;
-    }
 
     BYTE status = 0;
     uint32_t err = 0;
@@ -100,7 +96,7 @@ void CVerifyPINDlg::OnOK()
     if (state == 3) {
         PromptBox(QVIDS_PROMPT_PINVERIFYFAILED);
         ShowRemainTimes(IDC_REMAIN);
-        ClearField(m_editPin, m_strPin);
+        ClearCodes();
         FocusField(m_editPin);
         UpdateData(FALSE);
     } else if (state == 4 || state == 5) {
@@ -108,7 +104,7 @@ void CVerifyPINDlg::OnOK()
     } else {
         Log(LOG_WARN, _T("CVerifyPINDlg::OnOK() PIN state is wrong after the verification"), __FILE__, __LINE__,
             static_cast<long>(state));
-        ClearField(m_editPin, m_strPin);
+        ClearCodes();
         PromptBox(QVIDS_ERRO_NO_DEF);
     }
 }
@@ -128,25 +124,10 @@ void CVerifyPINDlg::OnTimer(UINT_PTR nIDEvent)
 
 void CVerifyPINDlg::OnCancel()
 {
-    if (m_bBusy)
-        return;
-    if (QuestionBox(QVIDS_PIN_SKIPPROMPT) != IDYES) {
-        FocusField(m_editPin);
-        return;
-    }
-    if (m_bDeviceLost)
-        return;
-    ClearField(m_editPin, m_strPin);
-    SkipVerifyPin(m_editPin);
-    if (m_bDeviceLost)
-        return;
-    Requery(FALSE);
-    EndDialog(IDCANCEL);
+    CancelPinRequest(QVIDS_PIN_SKIPPROMPT, m_editPin);
 }
 
-void CVerifyPINDlg::OnDeviceLost()
+void CVerifyPINDlg::ClearCodes()
 {
-    if (GetSafeHwnd() != nullptr)
-        KillTimer(ID_TIMER_PIN_RESULT);
     ClearField(m_editPin, m_strPin);
 }

@@ -42,7 +42,6 @@ void DetailLog(WORD level, LPCTSTR text, long n1 = 0)
 
 using smstext::ShownName;
 
-using smstext::Res;
 
 }  // namespace
 
@@ -84,8 +83,8 @@ BOOL CSMSDetailDlg::OnInitDialog()
         label->SetTransparent(TRUE);
         label->SetFontSize(kLabelFont);
     }
-    m_strName = Res(QVIDS_SMS_DETAIL_NAMEFROM);
-    m_strTime = Res(QVIDS_DETAIL_TIME);
+    m_strName = CResMgr::Text(QVIDS_SMS_DETAIL_NAMEFROM);
+    m_strTime = CResMgr::Text(QVIDS_DETAIL_TIME);
     m_strContent.Empty();
     m_btnReply.SetSkin(QVIDB_BTN_SEND_BACK, nullptr, QVIDS_BUTTON_REPLY);
     m_btnSend.SetSkin(QVIDB_BTN_SEND_SMS, nullptr, QVIDS_BUTTON_SEND_SMS);
@@ -140,10 +139,10 @@ void CSMSDetailDlg::UpdataReview()
     const BOOL outbox = m_record.GetBox() == DB_BOX_OUTBOX;
     m_btnSend.ShowWindow(outbox ? SW_SHOW : SW_HIDE);
     m_btnReply.ShowWindow(outbox ? SW_HIDE : SW_SHOW);
-    const CString line = Res(outbox ? QVIDS_SMS_DETAIL_NAMETO : QVIDS_SMS_DETAIL_NAMEFROM) + L":" +
+    const CString line = CResMgr::Text(outbox ? QVIDS_SMS_DETAIL_NAMETO : QVIDS_SMS_DETAIL_NAMEFROM) + L":" +
                          ShownName(m_record.GetName()) + L"(" + ShownName(m_record.GetNumber()) + L")";
     m_strName = FitNameLine(line);
-    m_strTime = Res(QVIDS_DETAIL_TIME) + m_record.GetDispTime();
+    m_strTime = CResMgr::Text(QVIDS_DETAIL_TIME) + m_record.GetDispTime();
     m_strContent = m_record.GetContent();
     m_stName.SetText(m_strName);
     m_stTime.SetText(m_strTime);

@@ -6,13 +6,12 @@
 #include "ResMgr/ResID.h"
 #include "ResMgr/ResMgr.h"
 #include "sms/SmsText.h"
+#include "util/TimeText.h"
 #include "util/WriteLog.h"
 
 namespace smsedit {
 
 constexpr UINT kPromptType = MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND;
-
-using smstext::Res;
 
 inline void Log(WORD level, LPCTSTR text, const char* file, int line, long n1 = 0, long n2 = 0)
 {
@@ -22,7 +21,7 @@ inline void Log(WORD level, LPCTSTR text, const char* file, int line, long n1 = 
 // A composed text under the prompt caption.
 inline int Prompt(HWND owner, const CString& text, UINT type = kPromptType)
 {
-    return ::MessageBox(owner, text, Res(QVIDS_CAPTION_PROMPT), type);
+    return ::MessageBox(owner, text, CResMgr::Text(QVIDS_CAPTION_PROMPT), type);
 }
 
 // The local time as the message records keep it.
@@ -30,9 +29,7 @@ inline CString NowText()
 {
     SYSTEMTIME st{};
     ::GetLocalTime(&st);
-    CString time;
-    time.Format(L"%04d-%02d-%02d %02d:%02d:%02d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond);
-    return time;
+    return DateTimeText(st);
 }
 
 }  // namespace smsedit

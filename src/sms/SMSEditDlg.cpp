@@ -32,7 +32,6 @@ const DLGTEMPLATEEX kEditDlg = {CSMSEditDlg::IDD, WS_CHILD | DS_CONTROL, 0, {0, 
 UI_REGISTER_DIALOG(kEditDlg);
 
 using smsedit::kPromptType;
-using smsedit::Res;
 
 #define EditLog(level, text, ...) smsedit::Log(level, text, __FILE__, __LINE__, ##__VA_ARGS__)
 
@@ -145,10 +144,10 @@ CString CSMSEditDlg::GetEditTitle() const
     CString fmt;
     CString out;
     if (m_nPartCount < 2) {
-        fmt = Res(QVIDS_SHORT_SMS_EDIT_TITLE);
+        fmt = CResMgr::Text(QVIDS_SHORT_SMS_EDIT_TITLE);
         out.Format(fmt, left);
     } else {
-        fmt = Res(QVIDS_SMS_EDIT_TITLE);
+        fmt = CResMgr::Text(QVIDS_SMS_EDIT_TITLE);
         out.Format(fmt, m_nPartCount, left);
     }
     return out;
@@ -324,7 +323,7 @@ int CSMSEditDlg::SplitNumbers()
         start = end + 1;
     }
     if (count > kMaxNumbers) {
-        CString fmt = Res(QVIDS_ERRO_MUCH_NUMBERS) + L"( %d )";
+        CString fmt = CResMgr::Text(QVIDS_ERRO_MUCH_NUMBERS) + L"( %d )";
         CString text;
         text.Format(fmt, count);
         smsedit::Prompt(m_hWnd, text);

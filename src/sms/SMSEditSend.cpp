@@ -32,7 +32,6 @@ constexpr DWORD kResultFailed = 0x10000;
 using smsedit::kPromptType;
 using smsedit::NowText;
 using smsedit::Prompt;
-using smsedit::Res;
 
 #define SendLog(level, text, ...) smsedit::Log(level, text, __FILE__, __LINE__, ##__VA_ARGS__)
 
@@ -154,9 +153,9 @@ CString CSMSEditDlg::OrdinalSuffix(int n)
 CString CSMSEditDlg::GetStatusText() const
 {
     const int n = m_nProcessed + 1;
-    const CString fmt = Res(QVIDS_SMS_SENDSTATUS);
+    const CString fmt = CResMgr::Text(QVIDS_SMS_SENDSTATUS);
     CString out;
-    if (Res(QVIDS_LANGUAGE) == L"English")
+    if (CResMgr::Text(QVIDS_LANGUAGE) == L"English")
         out.Format(fmt, n, static_cast<LPCTSTR>(OrdinalSuffix(n)), m_nTotal);
     else
         out.Format(fmt, n, m_nTotal);
@@ -184,7 +183,7 @@ BOOL CSMSEditDlg::HandlePreSendMsg()
     if (m_dlgProgress.GetSafeHwnd() != nullptr)
         m_dlgProgress.DestroyWindow();
     m_dlgProgress.EnableCancel();
-    m_dlgProgress.SetCancelText(Res(QVIDS_SMS_CANCEL_SENDING));
+    m_dlgProgress.SetCancelText(CResMgr::Text(QVIDS_SMS_CANCEL_SENDING));
     if (m_dlgProgress.Create(GetStatusText(), this)) {
         m_dlgProgress.CenterWindow(this);
         m_dlgProgress.UpdateWindow();
@@ -302,18 +301,18 @@ LPCTSTR CSMSEditDlg::GetCauseTextId(WORD wCause)
 CString CSMSEditDlg::GetSendFailReason(DWORD dwResult) const
 {
     const LPCTSTR id = GetCauseTextId(static_cast<WORD>(dwResult & 0xFFFF));
-    CString reason = id != nullptr ? Res(id) : CString();
+    CString reason = id != nullptr ? CResMgr::Text(id) : CString();
     if (reason.IsEmpty())
-        reason = Res(QVIDS_PROMPT_SMS_UNKOWN_ERROR);
+        reason = CResMgr::Text(QVIDS_PROMPT_SMS_UNKOWN_ERROR);
     if (!ResendSelectively())
-        reason = Res(QVIDS_PROMPT_SMS_REASON) + reason;
+        reason = CResMgr::Text(QVIDS_PROMPT_SMS_REASON) + reason;
     return reason;
 }
 
 CString CSMSEditDlg::GetSendFailText(DWORD dwResult) const
 {
     const int number = std::min(m_nNumberIndex, kMaxNumbers - 1);
-    return Res(QVIDS_SMS_SEND_NUMBER) + m_szNumbers[number] + L"\n" + Res(QVIDS_SMS_SEND_CONTENT) +
+    return CResMgr::Text(QVIDS_SMS_SEND_NUMBER) + m_szNumbers[number] + L"\n" + CResMgr::Text(QVIDS_SMS_SEND_CONTENT) +
            PartText(m_nPartIndex - 1) + L"\n" + GetSendFailReason(dwResult);
 }
 
@@ -406,7 +405,7 @@ void CSMSEditDlg::OnSendResult(DWORD dwResult)
             --m_nPartIndex;
             --m_nProcessed;
         } else {
-            const CString question = GetSendFailText(dwResult) + L"\n" + Res(QVIDS_SMS_SEND_ONCE_MORE);
+            const CString question = GetSendFailText(dwResult) + L"\n" + CResMgr::Text(QVIDS_SMS_SEND_ONCE_MORE);
             const int answer = Prompt(m_hWnd, question, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND);
             if (answer == IDYES) {
                 --m_nPartIndex;
@@ -484,18 +483,18 @@ void CSMSEditDlg::EndSend()
 
 void CSMSEditDlg::ShowSendSummary()
 {
-    CString text = Res(QVIDS_NOTIFY_SEND_OVER) + L"\n" + Res(QVIDS_NOTIFY_SEND_SMS);
+    CString text = CResMgr::Text(QVIDS_NOTIFY_SEND_OVER) + L"\n" + CResMgr::Text(QVIDS_NOTIFY_SEND_SMS);
     CString n;
     n.Format(L"%d", m_nProcessed);
-    text += n + L"\n" + Res(QVIDS_NOTIFY_SEND_SUCCESS);
+    text += n + L"\n" + CResMgr::Text(QVIDS_NOTIFY_SEND_SUCCESS);
     n.Format(L"%d", m_nSentOK);
     text += n;
     if (m_nFailed > 0) {
         n.Format(L"%d", m_nFailed);
-        text += L"\n" + Res(QVIDS_NOTIFY_SEND_FAILED) + n;
+        text += L"\n" + CResMgr::Text(QVIDS_NOTIFY_SEND_FAILED) + n;
     }
     if (!m_arrWrongNumbers.empty()) {
-        text += Res(QVIDS_SMS_SEND_WRONG_NUMBER);
+        text += CResMgr::Text(QVIDS_SMS_SEND_WRONG_NUMBER);
         for (DWORD i : m_arrWrongNumbers)
             if (i < static_cast<DWORD>(kMaxNumbers))
                 text += CString(m_szNumbers[i]) + L"\r\n";

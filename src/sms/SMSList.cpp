@@ -66,13 +66,12 @@ void ListLog(WORD level, LPCTSTR text, long n1 = 0, long n2 = 0)
     WriteLog(LOG_MOD_GENERAL, level, CString(text), __FILE__, __LINE__, n1, n2);
 }
 
-using smstext::Res;
 
 template <size_t N>
 void AddColumns(CListCtrl& list, const ColumnDef (&cols)[N])
 {
     for (size_t i = 0; i < N; ++i)
-        list.InsertColumn(static_cast<int>(i), cols[i].heading != nullptr ? Res(cols[i].heading) : CString(),
+        list.InsertColumn(static_cast<int>(i), cols[i].heading != nullptr ? CResMgr::Text(cols[i].heading) : CString(),
                           LVCFMT_LEFT, cols[i].width);
 }
 
@@ -162,7 +161,7 @@ BOOL CSMSList::OnInitDialog()
 {
     CDialog::OnInitDialog();
     CResMgr::Instance()->SetDlgTexts(this, IDD);
-    m_bEnglish = Res(QVIDS_LANGUAGE) == L"English";
+    m_bEnglish = CResMgr::Text(QVIDS_LANGUAGE) == L"English";
 
     m_ilIcons.Create(16, 16, ILC_COLOR24 | ILC_MASK, 4, 0);
     for (LPCTSTR id : {QVIDI_READ_SMS, QVIDI_UNREAD_SMS, QVIDI_LOCK_SMS, QVIDI_UNLOCK_SMS})
@@ -423,7 +422,7 @@ BOOL CSMSList::InsertTrashRow(CSMSRecord& record, const CString& strContent)
                      : box == DB_BOX_DRAFT  ? QVIDS_BUF_BOX
                                             : nullptr;
     if (folder != nullptr)
-        m_listTrash.SetItemText(row, 4, Res(folder));
+        m_listTrash.SetItemText(row, 4, CResMgr::Text(folder));
     m_listTrash.SetItemText(row, 5, strContent);
     if (!m_bLoading)
         m_listTrash.ReSort();

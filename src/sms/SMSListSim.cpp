@@ -39,7 +39,6 @@ void SimLog(WORD level, LPCTSTR text, long n1 = 0, long n2 = 0)
     WriteLog(LOG_MOD_GENERAL, level, CString(text), __FILE__, __LINE__, n1, n2);
 }
 
-using smstext::Res;
 
 // What the export thread gets: handles only, and the SMS ids of the rows
 // that were selected when the export started, top to bottom.
@@ -181,7 +180,7 @@ BOOL CSMSList::OpenImportProgress(LPCTSTR textId, CWnd* pCentreOn)
 {
     if (m_dlgProgress.GetSafeHwnd() != nullptr)
         m_dlgProgress.DestroyWindow();
-    if (!m_dlgProgress.Create(Res(textId), nullptr)) {
+    if (!m_dlgProgress.Create(CResMgr::Text(textId), nullptr)) {
         SimLog(LOG_ERROR, L"CSMSList -> the progress window could not be opened");
         return FALSE;
     }
@@ -394,16 +393,16 @@ CString CSMSList::JobSummary(int nSucceeded, int nFailed) const
     const int untried = std::max(0, m_nJobTotal - nSucceeded - nFailed);
     if (nSucceeded == 0 && nFailed == 0 && untried == 0) {
         SimLog(LOG_INFO, L"No sms InPort!");
-        return Res(QVIDS_SMS_NONE_IN_SIM);
+        return CResMgr::Text(QVIDS_SMS_NONE_IN_SIM);
     }
     CString done;
     CString failed;
     if (m_chState == L'E') {
-        done = Res(QVIDS_SMS_EXPORT_SUCCESS_NUM);
-        failed = Res(QVIDS_SMS_EXPORT_FAILE_NUM);
+        done = CResMgr::Text(QVIDS_SMS_EXPORT_SUCCESS_NUM);
+        failed = CResMgr::Text(QVIDS_SMS_EXPORT_FAILE_NUM);
     } else if (m_chState == L'I') {
-        done = Res(QVIDS_SMS_INPORT_SUCCESS_NUM);
-        failed = Res(QVIDS_SMS_INPORT_FAILE_NUM);
+        done = CResMgr::Text(QVIDS_SMS_INPORT_SUCCESS_NUM);
+        failed = CResMgr::Text(QVIDS_SMS_INPORT_FAILE_NUM);
     }
     CString number;
     CString summary = done;
@@ -413,7 +412,7 @@ CString CSMSList::JobSummary(int nSucceeded, int nFailed) const
     summary += number + _T("\n");
     if (untried > 0) {
         number.Format(_T("%d"), untried);
-        summary += Res(QVIDS_SMS_NOT_TRIED_NUM) + number + _T("\n");
+        summary += CResMgr::Text(QVIDS_SMS_NOT_TRIED_NUM) + number + _T("\n");
     }
     return summary;
 }
@@ -424,7 +423,7 @@ void CSMSList::EndJob(int nSucceeded, int nFailed)
     CNetCardStatus::Instance().SetSMSModuleIdle();
     m_ImportList.clear();
     if (m_chState != L'C')
-        ::MessageBox(BoxOwner(), JobSummary(nSucceeded, nFailed), Res(QVIDS_CAPTION_PROMPT),
+        ::MessageBox(BoxOwner(), JobSummary(nSucceeded, nFailed), CResMgr::Text(QVIDS_CAPTION_PROMPT),
                      MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
     m_ProgressThread.Stop();
     CloseJobWindows();

@@ -47,7 +47,6 @@ void SetLog(WORD level, LPCTSTR text, long n1 = 0, long n2 = 0)
     WriteLog(LOG_MOD_SMS, level, CString(text), __FILE__, __LINE__, n1, n2);
 }
 
-using smstext::Res;
 
 }  // namespace
 
@@ -170,8 +169,8 @@ void CSMSSetDlg::FillPrivacy()
 void CSMSSetDlg::FillReports()
 {
     if (m_comboReports.GetCount() == 0) {
-        m_comboReports.SetItemData(m_comboReports.AddString(Res(QVIDS_CLOSE)), 0);
-        m_comboReports.SetItemData(m_comboReports.AddString(Res(QVIDS_OPEN)), 1);
+        m_comboReports.SetItemData(m_comboReports.AddString(CResMgr::Text(QVIDS_CLOSE)), 0);
+        m_comboReports.SetItemData(m_comboReports.AddString(CResMgr::Text(QVIDS_OPEN)), 1);
     }
     m_comboReports.SetCurSel(m_config.byStatusReport != 0 ? 1 : 0);
 }
@@ -183,7 +182,7 @@ void CSMSSetDlg::FillValidity()
                                QVIDS_SMSSET_VALIDITY_FOUR};
         m_listValidity.clear();
         for (size_t i = 0; i < std::size(ids); ++i) {
-            m_comboValidity.AddString(Res(ids[i]));
+            m_comboValidity.AddString(CResMgr::Text(ids[i]));
             m_listValidity.push_back(kValidityPeriods[i]);
         }
     }

@@ -82,7 +82,6 @@ void ManageLog(WORD level, LPCTSTR text, long n1 = 0, long n2 = 0)
     WriteLog(LOG_MOD_SMS, level, CString(text), __FILE__, __LINE__, n1, n2);
 }
 
-using smstext::Res;
 
 using smstext::ShownName;
 
@@ -187,17 +186,17 @@ void CSmsManage::InitCombo()
 {
     m_cmbLeftStore.ResetContent();
     m_cmbRightStore.ResetContent();
-    int i = m_cmbLeftStore.AddString(Res(kStoreTexts[SMS_STORE_PC]));
+    int i = m_cmbLeftStore.AddString(CResMgr::Text(kStoreTexts[SMS_STORE_PC]));
     m_cmbLeftStore.SetItemData(i, SMS_STORE_PC);
-    i = m_cmbRightStore.AddString(Res(kStoreTexts[SMS_STORE_NV]));
+    i = m_cmbRightStore.AddString(CResMgr::Text(kStoreTexts[SMS_STORE_NV]));
     m_cmbRightStore.SetItemData(i, SMS_STORE_NV);
     uint32_t status = 0;
     uint32_t err = 0;
     const BOOL known = ApiSRVGetSimStatus != nullptr && ApiSRVGetSimStatus(&status, &err);
     if (!known || (status != kSimAbsent && status != kSimBound)) {
-        i = m_cmbLeftStore.AddString(Res(kStoreTexts[SMS_STORE_SIM]));
+        i = m_cmbLeftStore.AddString(CResMgr::Text(kStoreTexts[SMS_STORE_SIM]));
         m_cmbLeftStore.SetItemData(i, SMS_STORE_SIM);
-        i = m_cmbRightStore.AddString(Res(kStoreTexts[SMS_STORE_SIM]));
+        i = m_cmbRightStore.AddString(CResMgr::Text(kStoreTexts[SMS_STORE_SIM]));
         m_cmbRightStore.SetItemData(i, SMS_STORE_SIM);
     }
     ManageLog(LOG_FUNC, m_bNvPbReady ? L"CSmsManage -> the modem store is ready" : L"CSmsManage -> stores listed",
@@ -218,7 +217,7 @@ void CSmsManage::FillBoxCombo(CComboBox& combo, BOOL bWithVoice, int nKeep)
     const int last = bWithVoice ? BOX_VOICE : BOX_REPORT;
     int chosen = 0;
     for (int box = BOX_INBOX; box <= last; ++box) {
-        const int i = combo.AddString(Res(kBoxTexts[box]));
+        const int i = combo.AddString(CResMgr::Text(kBoxTexts[box]));
         combo.SetItemData(i, static_cast<DWORD_PTR>(box));
         if (box == nKeep)
             chosen = i;
@@ -268,10 +267,10 @@ void CSmsManage::InitListHead()
         list.SetExtendedStyle(list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_SUBITEMIMAGES);
         const BOOL lockColumn = box == BOX_INBOX || box == BOX_OUTBOX;
         list.InsertColumn(0, L"", LVCFMT_LEFT, lockColumn ? 20 : 0);
-        list.InsertColumn(1, Res(kNameHeads[box]), LVCFMT_LEFT, 80);
-        list.InsertColumn(2, Res(QVIDS_NUMBER_TILE), LVCFMT_LEFT, 100);
-        list.InsertColumn(3, Res(QVIDS_TIME_TILE), LVCFMT_LEFT, 100);
-        list.InsertColumn(4, Res(QVIDS_CONTENT_TILE), LVCFMT_LEFT, 100);
+        list.InsertColumn(1, CResMgr::Text(kNameHeads[box]), LVCFMT_LEFT, 80);
+        list.InsertColumn(2, CResMgr::Text(QVIDS_NUMBER_TILE), LVCFMT_LEFT, 100);
+        list.InsertColumn(3, CResMgr::Text(QVIDS_TIME_TILE), LVCFMT_LEFT, 100);
+        list.InsertColumn(4, CResMgr::Text(QVIDS_CONTENT_TILE), LVCFMT_LEFT, 100);
         if (lockColumn)
             list.AddColumnSortType(0, CListCtrlEx::kSortImage);
         list.SetFixedColumn(0);
@@ -344,7 +343,7 @@ void CSmsManage::UpdateTypeCmb(CComboBox& other, int nExclude, int nKeep)
     for (int code : {SMS_STORE_PC, SMS_STORE_NV, SMS_STORE_SIM}) {
         if (code == nExclude)
             continue;
-        const int i = other.AddString(Res(kStoreTexts[code]));
+        const int i = other.AddString(CResMgr::Text(kStoreTexts[code]));
         other.SetItemData(i, static_cast<DWORD_PTR>(code));
         if (code == nKeep)
             chosen = i;
@@ -643,7 +642,7 @@ LRESULT CSmsManage::OnVoiceMailRecord(WPARAM wParam, LPARAM)
         ManageLog(LOG_WARN, L"CSmsManage -> the voice-mail notice could not be converted");
     CString content;
     content.Format(_T("%d "), static_cast<int>(entry->stMsg.byTotalParts));
-    m_recVoiceMail.SetContent(content + Res(QVIDS_CONTENT_VOICE_MAIL));
+    m_recVoiceMail.SetContent(content + CResMgr::Text(QVIDS_CONTENT_VOICE_MAIL));
     if (CWnd* parent = GetParent())
         parent->PostMessage(WM_VOICEMAIL_COUNT, entry->stMsg.byTotalParts, 0);
     InsertVoiceMailRow(entry->dwParam != 0);
@@ -930,7 +929,7 @@ void CSmsManage::CreateProgress(LPCTSTR textId)
 {
     if (m_dlgProgress.GetSafeHwnd() != nullptr)
         m_dlgProgress.DestroyWindow();
-    if (!m_dlgProgress.Create(Res(textId), this)) {
+    if (!m_dlgProgress.Create(CResMgr::Text(textId), this)) {
         ManageLog(LOG_ERROR, L"CSmsManage -> the progress window could not be opened");
         return;
     }

@@ -8,13 +8,6 @@
 
 namespace smstext {
 
-inline CString Res(LPCTSTR id)
-{
-    CString s;
-    CResMgr::Instance()->GetString(s, id);
-    return s;
-}
-
 // A stored name or number as a row shows it: the empty-text marker shows as nothing.
 inline CString ShownName(LPCTSTR name)
 {

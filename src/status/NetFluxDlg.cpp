@@ -5,6 +5,7 @@
 #include "common/IniData.h"
 #include "netapi/ApiLoader.h"
 #include "status/TrafficText.h"
+#include "util/TimeText.h"
 #include "util/WriteLog.h"
 
 #include <iterator>
@@ -139,10 +140,7 @@ void CNetFluxDlg::OnReset()
     }
     SYSTEMTIME now{};
     ::GetLocalTime(&now);
-    CString text;
-    text.Format(_T("%04d-%02d-%02d %02d:%02d:%02d"), now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
-                now.wSecond);
-    SetTimeToReg(text);
+    SetTimeToReg(DateTimeText(now));
     RefreshCounters();
 }
 

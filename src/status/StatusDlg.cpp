@@ -64,13 +64,6 @@ void Log(WORD level, const CString& text, long n1 = 0, long n2 = 0)
     WriteLog(LOG_MOD_DIAL, level, text, __FILE__, __LINE__, n1, n2);
 }
 
-CString Text(LPCTSTR id)
-{
-    CString s;
-    CResMgr::Instance()->GetString(s, id);
-    return s;
-}
-
 // A count of the database under its lock. A failing count (a database that is not open, an
 // engine error) is logged and gives -1, so that nothing of it reaches the window layer.
 int CountUnderLock(int (CDBAPI::*count)(), LPCTSTR what)
@@ -194,7 +187,7 @@ BOOL CStatusDlg::OnInitDialog()
         c.wnd->SetFont(&m_font, FALSE);
     }
     CResMgr::Instance()->SetDlgTexts(this, IDD);
-    m_strNoNetwork = Text(QVIDS_PROMPT_NO_NETWORK);
+    m_strNoNetwork = CResMgr::Text(QVIDS_PROMPT_NO_NETWORK);
     ClearTraffic();
     LoadLanguageOffset();
     LayoutControls();
@@ -397,7 +390,7 @@ void CStatusDlg::UpdateNetStatus()
 
 void CStatusDlg::ShowOperator()
 {
-    CString text = Text(QVIDS_OPERATOR_NAME);
+    CString text = CResMgr::Text(QVIDS_OPERATOR_NAME);
     text.Replace(_T("\r\n"), _T("\n"));
     text.Replace(_T("\n\r"), _T("\n"));
     text.Replace(_T('\r'), _T('\n'));
@@ -538,7 +531,7 @@ void CStatusDlg::ShowDuration()
     CString text = FormatDuration(m_qwDuration);
     ++m_qwDuration;
     if (state == RASOP_Dormancy)
-        text += Text(QVIDS_DS_STATUS_DORMANCY);
+        text += CResMgr::Text(QVIDS_DS_STATUS_DORMANCY);
     if (m_valDuration.GetSafeHwnd() != nullptr)
         m_valDuration.SetText(text);
     if (::IsWindow(m_hWnd))

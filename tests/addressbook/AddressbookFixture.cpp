@@ -1,14 +1,18 @@
 #include "AddressbookFixture.h"
 
 #include "ResMgr/ResMgr.h"
-#include "common/SysInfo.h"
 #include "database/DBAPI.h"
 #include "database/DBLockGuard.h"
 #include "framework/Messages.h"
 
-#include "ProgramFolder.h"
+#include "HostedPage.h"
+#include "ListRows.h"
+#include "OffscreenUi.h"
+#include "TestDatabase.h"
+#include "TestProgram.h"
 
 #include <iterator>
+#include <memory>
 
 namespace abtest {
 
@@ -16,6 +20,8 @@ fs::path AddressbookTest::s_dir;
 bool AddressbookTest::s_ready = false;
 
 namespace {
+
+std::unique_ptr<nkdm_test::TestProgram> g_program;
 
 const DLGITEMTEMPLATEEX kHostItems[] = {
     {1, DLGK_STATIC, SS_LEFT, 0, {0, 0, 0, 0}, L"", 0, nullptr, TRUE},
@@ -65,32 +71,24 @@ LRESULT CHostWnd::OnPumpTimers(WPARAM, LPARAM)
 
 void AddressbookTest::SetUpTestSuite()
 {
-    uit::Install();
-    uit::SetFailureHandler([](const std::string& text) { ADD_FAILURE() << "unexpected box: " << text; });
-    s_dir = fs::temp_directory_path() / ("nkdm-contacts-" + std::to_string(GetCurrentProcessId()));
-    fs::remove_all(s_dir);
+    nkdm_test::InstallOffscreenUi();
     // The device library is copied (the transfers load it); its settings and state are not.
-    nkdm_test::LayOutProgramFolder(s_dir, [](const std::string& name) {
+    g_program = std::make_unique<nkdm_test::TestProgram>("contacts", [](const std::string& name) {
         return name == "nKDM" || name == "nKDM.mdb" ? nkdm_test::Take::Leave : nkdm_test::TakeAllButModemFiles(name);
     });
-    CSysInfo::SetAppDir(CString::FromUtf8(s_dir.string() + "/"));
-    s_ready = CResMgr::Instance()->Init() == CResMgr::kInitOk;
+    s_dir = g_program->Dir();
+    s_ready = g_program->Ready();
 }
 
 void AddressbookTest::TearDownTestSuite()
 {
-    std::error_code ec;
-    fs::remove_all(s_dir, ec);
+    g_program.reset();
 }
 
 void AddressbookTest::SetUp()
 {
     ASSERT_TRUE(s_ready) << "the program folder's texts must load";
-    std::error_code ec;
-    fs::remove(s_dir / "nKDM.mdb", ec);
-    g_DBAPI.m_strPath = CString::FromUtf8((s_dir / "nKDM.mdb").string());
-    WORD err = 0;
-    ASSERT_TRUE(g_DBAPI.InitDB(&err)) << "error letter " << static_cast<char>(err);
+    ASSERT_TRUE(nkdm_test::OpenFreshDatabase(s_dir / "nKDM.mdb"));
     uit::ClearMessageBoxes();
 }
 
@@ -120,13 +118,7 @@ int AddressbookTest::Store(LPCTSTR name, LPCTSTR mobile, LPCTSTR home, LPCTSTR o
 
 void AddressbookTest::ClosePage()
 {
-    if (m_page && m_page->GetSafeHwnd())
-        m_page->DestroyWindow();
-    m_page.reset();
-    if (m_host && m_host->GetSafeHwnd())
-        m_host->DestroyWindow();
-    m_host.reset();
-    uit::Pump();
+    nkdm_test::CloseHostedPage(m_host, m_page);
 }
 
 std::vector<CAddressRecord> AddressbookTest::AllContacts()
@@ -151,43 +143,27 @@ int AddressbookTest::ContactCount()
 
 void AddressbookTest::OpenPage()
 {
-    m_host = std::make_unique<CHostWnd>();
-    ASSERT_TRUE(m_host->Create(CHostWnd::IDD, nullptr));
-    m_host->ShowWindow(SW_SHOW);
-    m_page = std::make_unique<CAddressbookDlg>(m_host.get());
-    ASSERT_TRUE(m_page->Create(CAddressbookDlg::IDD, m_host.get()));
-    m_page->SetWindowPos(nullptr, 3, 3, 564, 411, SWP_NOZORDER);
-    m_page->ShowWindow(SW_SHOW);
-    uit::Pump();
+    nkdm_test::OpenHostedPage(m_host, m_page);
 }
 
 CString AddressbookTest::Res(LPCTSTR id)
 {
-    CString s;
-    return CResMgr::Instance()->GetString(s, id);
+    return CResMgr::Text(id);
 }
 
 std::string AddressbookTest::PicturePath(const char* name)
 {
-    fs::path dir = fs::current_path() / "addressbook-pictures";
-    fs::create_directories(dir);
-    return (dir / name).string();
+    return nkdm_test::PicturePath("addressbook", name);
 }
 
 void AddressbookTest::Select(std::initializer_list<int> rows)
 {
-    for (int i = 0; i < List().GetItemCount(); ++i)
-        List().SetItemState(i, 0, LVIS_SELECTED);
-    for (int r : rows)
-        List().SetItemState(r, LVIS_SELECTED, LVIS_SELECTED);
+    nkdm_test::SelectOnly(List(), rows);
 }
 
 int AddressbookTest::RowOf(LPCTSTR name)
 {
-    for (int i = 0; i < List().GetItemCount(); ++i)
-        if (List().GetItemText(i, 0) == name)
-            return i;
-    return -1;
+    return nkdm_test::RowOfText(List(), name);
 }
 
 }  // namespace abtest

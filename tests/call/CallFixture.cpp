@@ -2,15 +2,17 @@
 
 #include "ResMgr/ResMgr.h"
 #include "call/CallDlg.h"
-#include "common/SysInfo.h"
 #include "database/DBAPI.h"
 #include "database/DBLockGuard.h"
 #include "framework/Messages.h"
-#include "netapi/ApiLoader.h"
 
 #include <cstdio>
+#include <memory>
 #include <new>
-#include <fstream>
+
+#include "ModalBody.h"
+#include "OffscreenUi.h"
+#include "TestProgram.h"
 
 namespace calltest {
 
@@ -19,22 +21,19 @@ bool CallTest::s_ready = false;
 
 namespace {
 
-CApiLoader* g_loader = nullptr;
-std::function<void()> g_body;
+std::unique_ptr<nkdm_test::TestProgram> g_program;
 
-template <class Fn>
-Fn Export(const char* name)
+nkdm_test::VirtualModem& Modem()
 {
-    return reinterpret_cast<Fn>(GetProcAddress(g_loader->GetModule(), name));
+    return g_program->Modem();
 }
 
-void CALLBACK BodyTimer(HWND, UINT, UINT_PTR id, DWORD)
+// The device library is copied, its settings and state are not; nor is a database.
+nkdm_test::Take TakeButModemAndDatabase(const std::string& name)
 {
-    ::KillTimer(nullptr, id);
-    auto body = std::move(g_body);
-    g_body = nullptr;
-    if (body)
-        body();
+    if (name.find(".mdb") != std::string::npos || name.find(".db") != std::string::npos)
+        return nkdm_test::Take::Leave;
+    return nkdm_test::TakeAllButModemFiles(name);
 }
 
 }  // namespace
@@ -91,32 +90,17 @@ std::vector<std::pair<WPARAM, LPARAM>> MainStandIn::Params(UINT message) const
 
 void CallTest::SetUpTestSuite()
 {
-    ui::testing::Install();
-    ui::testing::SetFailureHandler([](const std::string& text) { ADD_FAILURE() << "unexpected box: " << text; });
-    s_dir = fs::temp_directory_path() / ("nkdm-call-" + std::to_string(GetCurrentProcessId()));
-    fs::remove_all(s_dir);
-    fs::create_directories(s_dir);
-    const char* bin = std::getenv("NKDM_BIN_DIR");
-    const fs::path from = bin != nullptr ? bin : ".";
-    for (const auto& f : fs::directory_iterator(from)) {
-        const std::string name = f.path().filename().string();
-        if (f.is_regular_file() && name.rfind("HostAPI.", 0) != 0 && name.find(".mdb") == std::string::npos &&
-            name.find(".db") == std::string::npos)
-            fs::copy_file(f.path(), s_dir / name, fs::copy_options::overwrite_existing);
-    }
-    // A copy: the platform loads only a library that lies in the program folder.
-    fs::copy_file(from / "HostAPI.so", s_dir / "HostAPI.so", fs::copy_options::overwrite_existing);
-    CSysInfo::SetAppDir(CString::FromUtf8(s_dir.string() + "/"));
-
-    const bool resOk = CResMgr::Instance()->Init() == CResMgr::kInitOk;
+    nkdm_test::InstallOffscreenUi();
+    g_program = std::make_unique<nkdm_test::TestProgram>("call", TakeButModemAndDatabase);
+    s_dir = g_program->Dir();
+    const bool resOk = g_program->TextsLoaded();
     // The facade took its file's place when the binary started (beside the binary, where
     // other test binaries open theirs exclusively): it starts again on this folder's file.
     g_DBAPI.~CDBAPI();
     new (&g_DBAPI) CDBAPI(CString::FromUtf8((s_dir / "nKDM.mdb").string()));
     WORD err = 0;
     const bool dbOk = g_DBAPI.InitDB(&err) != FALSE;
-    g_loader = new CApiLoader;
-    const bool loaded = g_loader->LoadDll() != FALSE;
+    const bool loaded = g_program->LoadDevice();
     s_ready = resOk && dbOk && loaded;
     if (!s_ready)
         std::fprintf(stderr, "texts %d, database %d (%c), library %d\n", resOk, dbOk, static_cast<char>(err), loaded);
@@ -124,26 +108,17 @@ void CallTest::SetUpTestSuite()
 
 void CallTest::TearDownTestSuite()
 {
-    if (g_loader != nullptr)
-        g_loader->FreeDll();
-    delete g_loader;
-    g_loader = nullptr;
     g_DBAPI.CloseDB();
-    std::error_code ec;
-    fs::remove_all(s_dir, ec);
+    g_program.reset();
 }
 
 void CallTest::SetUp()
 {
     ASSERT_TRUE(s_ready) << "the program folder's texts, the database and the device library must load";
-    std::error_code ec;
-    fs::remove(s_dir / "HostAPI.state", ec);
-    std::ofstream(s_dir / "HostAPI.ini", std::ios::trunc)
-        << "[Device]\nControlSocket = 0\nPortPty = 0\nTimeScale = 0\n[Network]\nSignalPeriodMs = 0\n"
-           "[Call]\nRemoteAnswer = manual\nRingTimeoutMs = 30000\nBusyNumbers = 5550017\n";
-    ASSERT_TRUE(Export<PFN_VMSetFiles>("VMSetFiles")((s_dir / "HostAPI.ini").c_str(),
-                                                     (s_dir / "HostAPI.state").c_str()));
-    ASSERT_TRUE(g_loader->LoadApi());
+    ASSERT_TRUE(Modem().UseFiles(s_dir, "[Device]\nControlSocket = 0\nPortPty = 0\nTimeScale = 0\n[Network]\n"
+                                        "SignalPeriodMs = 0\n[Call]\nRemoteAnswer = manual\nRingTimeoutMs = 30000\n"
+                                        "BusyNumbers = 5550017\n"));
+    ASSERT_TRUE(g_program->Loader().LoadApi());
     Advance(2000);
     for (const CCallRecord& r : StoredCalls()) {
         CDBLockGuard lock(g_DBAPI);
@@ -156,34 +131,32 @@ void CallTest::SetUp()
 
 void CallTest::TearDown()
 {
-    Export<PFN_VMShutdown>("VMShutdown")();
+    Modem().Shutdown();
     m_main.DestroyWindow();
     EXPECT_EQ(ui::testing::PendingMessageBoxes(), 0) << "an announced message box did not come";
 }
 
 std::string CallTest::Command(const std::string& line)
 {
-    char reply[512] = {};
-    Export<PFN_VMCommand>("VMCommand")(line.c_str(), reply, sizeof reply);
-    return reply;
+    return Modem().Reply(line);
 }
 
 void CallTest::Advance(uint32_t ms)
 {
-    Export<PFN_VMAdvanceTime>("VMAdvanceTime")(ms);
+    Modem().VMAdvanceTime(ms);
     Settle();
 }
 
 void CallTest::Settle()
 {
-    ASSERT_TRUE(Export<PFN_VMWaitIdle>("VMWaitIdle")(5000));
+    ASSERT_TRUE(Modem().WaitIdle(5000));
     ui::testing::Pump(20);
 }
 
 uint32_t CallTest::Calls(const char* exportName)
 {
     uint32_t n = 0;
-    Export<PFN_VMGetCallCount>("VMGetCallCount")(exportName, &n);
+    Modem().VMGetCallCount(exportName, &n);
     return n;
 }
 
@@ -208,37 +181,28 @@ void CallTest::ClosePage(CCallDlg& page)
 std::string CallTest::DtmfLog()
 {
     char digits[256] = {};
-    Export<PFN_VMGetDtmfLog>("VMGetDtmfLog")(digits, sizeof digits);
+    Modem().VMGetDtmfLog(digits, sizeof digits);
     return digits;
 }
 
 CString CallTest::Res(LPCTSTR id)
 {
-    CString s;
-    CResMgr::Instance()->GetString(s, id);
-    return s;
+    return CResMgr::Text(id);
 }
 
 std::string CallTest::PicturePath(const char* name)
 {
-    const fs::path dir = fs::current_path() / "call-pictures";
-    fs::create_directories(dir);
-    return (dir / name).string();
+    return nkdm_test::PicturePath("call", name);
 }
 
 void CallTest::WhenModal(std::function<void()> body)
 {
-    g_body = [body = std::move(body)]() {
-        ui::testing::Pump(80);
-        body();
-    };
-    ::SetTimer(nullptr, 0, 10, BodyTimer);
+    nkdm_test::WhenModal(std::move(body));
 }
 
 INT_PTR CallTest::RunModal(CDialog& dlg, std::function<void(HWND)> body)
 {
-    WhenModal([&dlg, body = std::move(body)]() { body(dlg.GetSafeHwnd()); });
-    return dlg.DoModal();
+    return nkdm_test::RunModal(dlg, std::move(body));
 }
 
 void CallTest::StoreCall(LPCTSTR number, LPCTSTR name, TCHAR type, LPCTSTR time)

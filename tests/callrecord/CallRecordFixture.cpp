@@ -1,14 +1,18 @@
 #include "CallRecordFixture.h"
 
 #include "ResMgr/ResMgr.h"
-#include "common/SysInfo.h"
 #include "database/DBAPI.h"
 #include "database/DBLockGuard.h"
 #include "framework/Messages.h"
 
-#include "ProgramFolder.h"
+#include "HostedPage.h"
+#include "ListRows.h"
+#include "OffscreenUi.h"
+#include "TestDatabase.h"
+#include "TestProgram.h"
 
 #include <iterator>
+#include <memory>
 
 namespace crtest {
 
@@ -16,7 +20,7 @@ bool CallRecordTest::s_ready = false;
 
 namespace {
 
-std::unique_ptr<nkdm_test::ProgramFolder> g_folder;
+std::unique_ptr<nkdm_test::TestProgram> g_program;
 
 const DLGITEMTEMPLATEEX kHostItems[] = {
     {1, DLGK_STATIC, SS_LEFT, 0, {0, 0, 0, 0}, L"", 0, nullptr, TRUE},
@@ -67,40 +71,27 @@ const CHostWnd::Request* CHostWnd::Last(UINT message) const
 
 void CallRecordTest::SetUpTestSuite()
 {
-    uit::Install();
-    uit::SetFailureHandler([](const std::string& text) { ADD_FAILURE() << "unexpected box: " << text; });
-    g_folder = std::make_unique<nkdm_test::ProgramFolder>("calllog");
-    g_folder->LayOut();
-    CSysInfo::SetAppDir(CString::FromUtf8(g_folder->Path().string() + "/"));
-    s_ready = CResMgr::Instance()->Init() == CResMgr::kInitOk;
+    nkdm_test::InstallOffscreenUi();
+    g_program = std::make_unique<nkdm_test::TestProgram>("calllog", nkdm_test::TakeShipped);
+    s_ready = g_program->Ready();
 }
 
 void CallRecordTest::TearDownTestSuite()
 {
-    g_folder.reset();
+    g_program.reset();
 }
 
 void CallRecordTest::SetUp()
 {
     ASSERT_TRUE(s_ready) << "the program folder's texts must load";
-    std::error_code ec;
-    fs::remove(*g_folder / "nKDM.mdb", ec);
-    g_DBAPI.m_strPath = CString::FromUtf8((*g_folder / "nKDM.mdb").string());
-    WORD err = 0;
-    ASSERT_TRUE(g_DBAPI.InitDB(&err)) << "error letter " << static_cast<char>(err);
+    ASSERT_TRUE(nkdm_test::OpenFreshDatabase(g_program->Dir() / "nKDM.mdb"));
     uit::ClearMessageBoxes();
 }
 
 void CallRecordTest::TearDown()
 {
     EXPECT_EQ(uit::PendingMessageBoxes(), 0) << "announced boxes that never came";
-    if (m_page && m_page->GetSafeHwnd())
-        m_page->DestroyWindow();
-    m_page.reset();
-    if (m_host && m_host->GetSafeHwnd())
-        m_host->DestroyWindow();
-    m_host.reset();
-    uit::Pump();
+    nkdm_test::CloseHostedPage(m_host, m_page);
     g_DBAPI.CloseDB();
 }
 
@@ -145,27 +136,17 @@ int CallRecordTest::StoredCount()
 
 void CallRecordTest::OpenPage()
 {
-    m_host = std::make_unique<CHostWnd>();
-    ASSERT_TRUE(m_host->Create(CHostWnd::IDD, nullptr));
-    m_host->ShowWindow(SW_SHOW);
-    m_page = std::make_unique<CCallRecordDlg>(m_host.get());
-    ASSERT_TRUE(m_page->Create(CCallRecordDlg::IDD, m_host.get()));
-    m_page->SetWindowPos(nullptr, 3, 3, 564, 411, SWP_NOZORDER);
-    m_page->ShowWindow(SW_SHOW);
-    uit::Pump();
+    nkdm_test::OpenHostedPage(m_host, m_page);
 }
 
 CString CallRecordTest::Res(LPCTSTR id)
 {
-    CString s;
-    return CResMgr::Instance()->GetString(s, id);
+    return CResMgr::Text(id);
 }
 
 std::string CallRecordTest::PicturePath(const char* name)
 {
-    fs::path dir = fs::current_path() / "callrecord-pictures";
-    fs::create_directories(dir);
-    return (dir / name).string();
+    return nkdm_test::PicturePath("callrecord", name);
 }
 
 int CallRecordTest::RowOfId(int listId, int callId)
@@ -187,11 +168,7 @@ int CallRecordTest::RowImage(int listId, int row)
 
 void CallRecordTest::Select(int listId, std::initializer_list<int> rows)
 {
-    CListCtrl& list = List(listId);
-    for (int i = 0; i < list.GetItemCount(); ++i)
-        list.SetItemState(i, 0, LVIS_SELECTED);
-    for (int r : rows)
-        list.SetItemState(r, LVIS_SELECTED, LVIS_SELECTED);
+    nkdm_test::SelectOnly(List(listId), rows);
 }
 
 void CallRecordTest::ClickRow(int listId, int row)

@@ -1,5 +1,6 @@
 #include "ApiSwap.h"
 
+#include "ResMgr/ResID.h"
 #include "common/NetCardStatus.h"
 #include "framework/Messages.h"
 #include "netapi/ApiLoader.h"
@@ -159,4 +160,27 @@ TEST(NetCardStatus, SmsModuleBusyMarkRefreshesTheMainWindowMenus)
     EXPECT_EQ(g_menuRefreshes, 2);
     DestroyWindow(hMain);
     g_store = nullptr;
+}
+
+// A message command is refused while messages are read in or sent, reading named first.
+TEST(NetCardStatus, MessageBusyPromptNamesReadingBeforeSending)
+{
+    struct Case {
+        bool reading, sending;
+        LPCTSTR prompt;
+    };
+    const Case cases[] = {
+        {false, false, nullptr},
+        {true, false, QVIDS_SMS_OPERATING},
+        {false, true, QVIDS_SMS_SENDING},
+        {true, true, QVIDS_SMS_OPERATING},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "reading " << c.reading << ", sending " << c.sending);
+        FreshStore store;
+        if (c.reading)
+            store.SetSMSRecBusy();
+        store.SetSMSSending(c.sending ? TRUE : FALSE);
+        EXPECT_EQ(store.GetSMSBusyPrompt(), c.prompt);
+    }
 }

@@ -109,9 +109,7 @@ protected:
 
 CString Text(LPCTSTR id)
 {
-    CString text;
-    CResMgr::Instance()->GetString(text, id);
-    return text;
+    return CResMgr::Text(id);
 }
 
 size_t HeapInUse()

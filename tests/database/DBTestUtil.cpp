@@ -8,16 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "CommandOutput.h"
+
 std::string RunProbe(const std::string& args) {
-    std::string cmd = std::string(DBAPI_PROBE) + " " + args;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return "popen failed";
-    std::string out;
-    char buf[256];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-    return out;
+    return nkdm_test::CommandOutput(std::string(DBAPI_PROBE) + " " + args);
 }
 
 bool FileThere(const std::string& path) {

@@ -16,9 +16,7 @@ namespace dialtest {
 namespace {
 
 CString Text(LPCTSTR id) {
-    CString s;
-    CResMgr::Instance()->GetString(s, id);
-    return s;
+    return CResMgr::Text(id);
 }
 
 // Runs step every 20 ms while the dialog is open, until it returns true.

@@ -36,7 +36,8 @@
 #include <string>
 #include <vector>
 
-#include "ProgramFolder.h"
+#include "AppUnderTest.h"
+#include "ProcRecorder.h"
 
 namespace fs = std::filesystem;
 namespace uit = ui::testing;
@@ -45,23 +46,12 @@ namespace {
 
 fs::path CommandsRoot()
 {
-    return fs::temp_directory_path() / ("nkdm-commands-" + std::to_string(getpid()));
-}
-
-// A copy of the program folder's files (not the executables) in a fresh folder.
-fs::path MakeFolder(const std::string& name)
-{
-    const fs::path dir = CommandsRoot() / name;
-    fs::remove_all(dir);
-    nkdm_test::LayOutProgramFolder(dir);
-    return dir;
+    return mainfram_test::ProcessFolder("commands");
 }
 
 CString ResText(LPCTSTR id)
 {
-    CString s;
-    CResMgr::Instance()->GetString(s, id);
-    return s;
+    return CResMgr::Text(id);
 }
 
 // The main window with what its commands reach outside replaced by recorders.
@@ -120,105 +110,15 @@ protected:
     void EndProgram() override { ++quits; }
 };
 
-LPCTSTR ExeName()
-{
-    static const CString name = CString::FromUtf8("commands_tests-" + std::to_string(getpid()));
-    return name;
-}
-
-class CommandsApp : public CKesTroRZ300App {
+class CommandsApp : public mainfram_test::AppUnderTest<ScriptedMainFram> {
 public:
-    CommandsApp() { m_pszExeName = ExeName(); }
-    std::unique_ptr<ScriptedMainFram> window;
-
-protected:
-    void GetScreenCaps(int& w, int& h, int& b) override
-    {
-        w = 1024;
-        h = 768;
-        b = 32;
-    }
-    void RunMainWindow() override
-    {
-        window = std::make_unique<ScriptedMainFram>();
-        m_pMainWnd = window.get();
-        if (!window->Create(CMainFramDlg::IDD, nullptr)) {
-            m_pMainWnd = nullptr;
-            return;
-        }
-        window->ShowWindow(SW_SHOW);
-    }
-
-public:
-    void CloseWindow()
-    {
-        if (window) {
-            if (window->GetSafeHwnd() != nullptr)
-                window->DestroyWindow();
-            window.reset();
-        }
-        m_pMainWnd = nullptr;
-        ExitInstance();
-    }
+    CommandsApp() : AppUnderTest("commands_tests") {}
 };
 
-class FolderCleanup : public ::testing::Environment {
-public:
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(CommandsRoot(), ec);
-    }
-};
-::testing::Environment* const g_cleanup = ::testing::AddGlobalTestEnvironment(new FolderCleanup);
+::testing::Environment* const g_cleanup =
+    ::testing::AddGlobalTestEnvironment(new mainfram_test::RemoveFoldersAtEnd({CommandsRoot()}));
 
-// The program messages a window is sent or posted, seen in front of its own procedure.
-class PageRecorder {
-public:
-    struct Received {
-        UINT msg;
-        WPARAM wParam;
-        LPARAM lParam;
-    };
-    explicit PageRecorder(HWND hWnd) : m_hWnd(hWnd)
-    {
-        s_self = this;
-        m_previous = reinterpret_cast<WNDPROC>(
-            ::SetWindowLongPtr(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PageRecorder::Proc)));
-    }
-    ~PageRecorder()
-    {
-        if (::IsWindow(m_hWnd))
-            ::SetWindowLongPtr(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previous));
-        s_self = nullptr;
-    }
-    const Received* Find(UINT msg) const
-    {
-        for (const Received& r : received)
-            if (r.msg == msg)
-                return &r;
-        return nullptr;
-    }
-    // The page does not get this message (it is only recorded).
-    void Swallow(UINT msg) { m_swallowed.push_back(msg); }
-    std::vector<Received> received;
-
-private:
-    static LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
-    {
-        PageRecorder* self = s_self;
-        if (msg >= WM_USER)
-            self->received.push_back({msg, wParam, lParam});
-        for (UINT swallowed : self->m_swallowed)
-            if (swallowed == msg)
-                return 0;
-        return ::CallWindowProc(self->m_previous, h, msg, wParam, lParam);
-    }
-    std::vector<UINT> m_swallowed;
-    static inline PageRecorder* s_self = nullptr;
-    HWND m_hWnd;
-    WNDPROC m_previous = nullptr;
-};
+using PageRecorder = nkdm_test::ProcRecorder;
 
 class CommandsTest : public ::testing::Test {
 protected:
@@ -246,16 +146,9 @@ protected:
     // Starts the program on the modem and waits until the modem is in service.
     ScriptedMainFram* Start(const std::string& folder)
     {
-        CNetCardStatus& store = CNetCardStatus::Instance();
-        store.SetCardState(CNetCardStatus::CARD_NONE);
-        store.SetSimState(CNetCardStatus::SIM_NONE);
-        store.SetSrvStatus(0);
-        CSysInfo::SetAppDir(CString::FromUtf8(MakeFolder(folder).string()));
-        app = std::make_unique<CommandsApp>();
-        app->InitInstance();
-        if (!app->window || app->window->GetSafeHwnd() == nullptr)
+        ScriptedMainFram* w = mainfram_test::StartApp(app, mainfram_test::FreshProgramFolder(CommandsRoot(), folder));
+        if (w == nullptr)
             return nullptr;
-        ScriptedMainFram* w = app->window.get();
         if (!uit::PumpUntil([w] { return w->GetSMSDlg().GetLastCardMsg() == WM_NETLOGON; }, 5000))
             return nullptr;
         uit::Pump(50);

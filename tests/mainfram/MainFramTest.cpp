@@ -20,7 +20,8 @@
 #include <gtest/gtest.h>
 #include <ui/testing.h>
 
-#include "ProgramFolder.h"
+#include "AppUnderTest.h"
+#include "ProcRecorder.h"
 #include "VirtualModem.h"
 
 #include <algorithm>
@@ -40,13 +41,12 @@ namespace {
 // A copy of the program folder's files (not the executables) in a fresh folder.
 fs::path MakeProgramFolder(const std::string& name, bool withLibrary = true, bool withSysConfig = true)
 {
-    const fs::path dir = fs::temp_directory_path() / ("nkdm-mainfram-" + std::to_string(getpid())) / name;
-    fs::remove_all(dir);
-    nkdm_test::LayOutProgramFolder(dir, [&](const std::string& file) {
+    const auto take = [&](const std::string& file) {
         if ((!withLibrary && file == "HostAPI.so") || (!withSysConfig && file == "SysConfig.dat"))
             return nkdm_test::Take::Leave;
         return nkdm_test::TakeShipped(file);
-    });
+    };
+    const fs::path dir = mainfram_test::FreshProgramFolder(mainfram_test::ProcessFolder("mainfram"), name, take);
     if (!withSysConfig) {
         // Its guard switched off, so that only the file check itself can stop the start.
         std::ifstream in(dir / "sysmagic.dat");
@@ -67,61 +67,14 @@ void UseProgramFolder(const fs::path& dir)
 
 // ---- the application with the parts a test replaces ----
 
-// One name a test process, so that test runs side by side never see each other's semaphore
-// or window property.
-LPCTSTR TestExeName()
-{
-    static const CString name = CString::FromUtf8("mainfram_tests-" + std::to_string(getpid()));
-    return name;
-}
-
-class TestApp : public CKesTroRZ300App {
+class TestApp : public mainfram_test::AppUnderTest<CMainFramDlg> {
 public:
-    TestApp() { m_pszExeName = TestExeName(); }
-
-    int width = 1024, height = 768, bits = 32;
-    bool runWindow = true;
-    std::unique_ptr<CMainFramDlg> window;
-
-protected:
-    void GetScreenCaps(int& w, int& h, int& b) override
-    {
-        w = width;
-        h = height;
-        b = bits;
-    }
-    void RunMainWindow() override
-    {
-        if (!runWindow)
-            return;
-        window = std::make_unique<CMainFramDlg>();
-        m_pMainWnd = window.get();
-        if (!window->Create(CMainFramDlg::IDD, nullptr)) {
-            m_pMainWnd = nullptr;
-            return;
-        }
-        if (window->GetSafeHwnd() != nullptr)
-            window->ShowWindow(SW_SHOW);
-    }
-
-public:
-    void CloseWindow()
-    {
-        if (window) {
-            if (window->GetSafeHwnd() != nullptr)
-                window->DestroyWindow();
-            window.reset();
-        }
-        m_pMainWnd = nullptr;
-        ExitInstance();
-    }
+    TestApp() : AppUnderTest("mainfram_tests") {}
 };
 
 CString ResText(LPCTSTR id)
 {
-    CString s;
-    CResMgr::Instance()->GetString(s, id);
-    return s;
+    return CResMgr::Text(id);
 }
 
 // ---- the virtual modem's control exports, through the library the main window loaded ----
@@ -137,58 +90,11 @@ BOOL VM(const char* command)
     return ok;
 }
 
-// Every program message a window is sent or posted, recorded in front of its own procedure.
-class MessageRecorder {
-public:
-    struct Received {
-        UINT msg;
-        WPARAM wParam;
-        LPARAM lParam;
-    };
+using MessageRecorder = nkdm_test::ProcRecorder;
 
-    explicit MessageRecorder(HWND hWnd) : m_hWnd(hWnd)
-    {
-        s_self = this;
-        m_previous = reinterpret_cast<WNDPROC>(
-            ::SetWindowLongPtr(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MessageRecorder::Proc)));
-    }
-    ~MessageRecorder()
-    {
-        if (::IsWindow(m_hWnd))
-            ::SetWindowLongPtr(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previous));
-        s_self = nullptr;
-    }
-    bool Heard(UINT msg) const
-    {
-        return std::any_of(received.begin(), received.end(), [msg](const Received& r) { return r.msg == msg; });
-    }
-    std::vector<Received> received;
-
-private:
-    static LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
-    {
-        MessageRecorder* self = s_self;
-        if (msg >= WM_USER)
-            self->received.push_back({msg, wParam, lParam});
-        return ::CallWindowProc(self->m_previous, h, msg, wParam, lParam);
-    }
-    static inline MessageRecorder* s_self = nullptr;
-    HWND m_hWnd;
-    WNDPROC m_previous = nullptr;
-};
-
-// The program folders go when the process ends (the resource manager keeps the first
-// folder's text file open by name until then).
-class FolderCleanup : public ::testing::Environment {
-public:
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(fs::temp_directory_path() / ("nkdm-mainfram-" + std::to_string(getpid())), ec);
-        fs::remove_all(fs::temp_directory_path() / ("nkdm-mainfram-xdg-" + std::to_string(getpid())), ec);
-    }
-};
-::testing::Environment* const g_folderCleanup = ::testing::AddGlobalTestEnvironment(new FolderCleanup);
+::testing::Environment* const g_folderCleanup = ::testing::AddGlobalTestEnvironment(
+    new mainfram_test::RemoveFoldersAtEnd({mainfram_test::ProcessFolder("mainfram"),
+                                           mainfram_test::ProcessFolder("mainfram-xdg")}));
 
 // Whether the desktop the tests play has a tray; most tests play one that has.
 bool g_trayPresent = true;
@@ -202,10 +108,7 @@ protected:
     static void SetUpTestSuite()
     {
         SetTrayAvailableProc(&TrayPresent);
-        setenv("XDG_CONFIG_HOME", (fs::temp_directory_path() / ("nkdm-mainfram-xdg-" + std::to_string(getpid())))
-                                      .string()
-                                      .c_str(),
-               1);
+        setenv("XDG_CONFIG_HOME", mainfram_test::ProcessFolder("mainfram-xdg").string().c_str(), 1);
         uit::Install();
         g_uMainSplashTimeMs = 100;
     }
@@ -230,17 +133,7 @@ protected:
     // Runs the start-up in a fresh program folder; the main window stays open afterwards.
     CMainFramDlg* Start(const std::string& folder)
     {
-        // The card-state store lives as long as the process: each start begins without a device.
-        CNetCardStatus& store = CNetCardStatus::Instance();
-        store.SetCardState(CNetCardStatus::CARD_NONE);
-        store.SetSimState(CNetCardStatus::SIM_NONE);
-        store.SetSrvStatus(0);
-        UseProgramFolder(MakeProgramFolder(folder));
-        app = std::make_unique<TestApp>();
-        app->InitInstance();
-        if (!app->window || app->window->GetSafeHwnd() == nullptr)
-            return nullptr;
-        return app->window.get();
+        return mainfram_test::StartApp(app, MakeProgramFolder(folder));
     }
 
     // The same with "StartRunMin" set in the user's settings.

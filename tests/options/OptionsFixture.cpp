@@ -3,16 +3,15 @@
 #include "ResMgr/ResMgr.h"
 #include "common/CfgInfo.h"
 #include "common/DSDialProfile.h"
-#include "common/SysInfo.h"
-#include "netapi/ApiLoader.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
-#include "ProgramFolder.h"
-#include "VirtualModem.h"
+#include "ModalBody.h"
+#include "OffscreenUi.h"
+#include "TestProgram.h"
 
 namespace opttest {
 
@@ -23,49 +22,26 @@ bool OptionsTest::s_ready = false;
 
 namespace {
 
-CApiLoader* g_loader = nullptr;
-nkdm_test::VirtualModem g_modem;
-std::unique_ptr<nkdm_test::ProgramFolder> g_folder;
-
-std::function<void()> g_body;
-
-void CALLBACK BodyTimer(HWND, UINT, UINT_PTR id, DWORD)
-{
-    ::KillTimer(nullptr, id);
-    auto body = std::move(g_body);
-    g_body = nullptr;
-    if (body)
-        body();
-}
+std::unique_ptr<nkdm_test::TestProgram> g_program;
 
 }  // namespace
 
 void OptionsTest::SetUpTestSuite()
 {
-    ui::testing::Install();
-    ui::testing::SetFailureHandler([](const std::string& text) { ADD_FAILURE() << "unexpected box: " << text; });
-    g_folder = std::make_unique<nkdm_test::ProgramFolder>("options");
-    s_dir = g_folder->Path();
+    nkdm_test::InstallOffscreenUi();
+    g_program = std::make_unique<nkdm_test::TestProgram>("options");
+    s_dir = g_program->Dir();
     fs::create_directories(s_dir / "config");
-    g_folder->LayOut(nkdm_test::TakeAllButModemFiles);
     s_shippedCardInfo = ReadFile("DataCardInfo.ini");
     s_shippedConfig = ReadFile("SysConfig.dat");
-    CSysInfo::SetAppDir(CString::FromUtf8(s_dir.string() + "/"));
     setenv("XDG_CONFIG_HOME", (s_dir / "config").c_str(), 1);
-
-    const bool resOk = CResMgr::Instance()->Init() == CResMgr::kInitOk;
-    g_loader = new CApiLoader;
-    const bool loaded = g_loader->LoadDll() != FALSE;
-    s_ready = resOk && loaded && g_modem.Bind(g_loader->GetModule());
+    g_program->LoadDevice();
+    s_ready = g_program->Ready();
 }
 
 void OptionsTest::TearDownTestSuite()
 {
-    if (g_loader != nullptr)
-        g_loader->FreeDll();
-    delete g_loader;
-    g_loader = nullptr;
-    g_folder.reset();
+    g_program.reset();
 }
 
 void OptionsTest::SetUp()
@@ -87,7 +63,7 @@ void OptionsTest::SetUp()
 void OptionsTest::TearDown()
 {
     if (m_modemUp)
-        g_modem.Shutdown();
+        g_program->Modem().Shutdown();
     m_modemUp = false;
     EXPECT_EQ(ui::testing::PendingMessageBoxes(), 0) << "an announced message box did not come";
     snd::SetBackend(nullptr);
@@ -97,10 +73,10 @@ void OptionsTest::StartModem(const std::string& extraSettings)
 {
     char esn[32];
     std::snprintf(esn, sizeof esn, "0x%X", kEsn);
-    ASSERT_TRUE(g_modem.UseFiles(s_dir, std::string("[Device]\nControlSocket = 0\nPortPty = 0\nEsn = ") + esn +
-                                             "\nFirmware = " + kFirmware + "\nHardware = " + kHardware +
-                                             "\n[Network]\nSignalPeriodMs = 0\n" + extraSettings));
-    ASSERT_TRUE(g_loader->LoadApi());
+    ASSERT_TRUE(g_program->Modem().UseFiles(
+        s_dir, std::string("[Device]\nControlSocket = 0\nPortPty = 0\nEsn = ") + esn + "\nFirmware = " + kFirmware +
+                   "\nHardware = " + kHardware + "\n[Network]\nSignalPeriodMs = 0\n" + extraSettings));
+    ASSERT_TRUE(g_program->Loader().LoadApi());
     m_modemUp = true;
     // The stores are ready once the card is read.
     ASSERT_TRUE(ui::testing::PumpUntil(
@@ -115,7 +91,7 @@ void OptionsTest::StartModem(const std::string& extraSettings)
 
 std::string OptionsTest::Command(const std::string& line)
 {
-    return g_modem.Reply(line);
+    return g_program->Modem().Reply(line);
 }
 
 void OptionsTest::WriteFile(const std::string& name, const std::string& text)
@@ -141,9 +117,7 @@ std::string OptionsTest::CardInfo(const char* section, const char* key)
 
 CString OptionsTest::Res(LPCTSTR id)
 {
-    CString s;
-    CResMgr::Instance()->GetString(s, id);
-    return s;
+    return CResMgr::Text(id);
 }
 
 std::string OptionsTest::ItemText(HWND dlg, int id)
@@ -155,9 +129,7 @@ std::string OptionsTest::ItemText(HWND dlg, int id)
 
 std::string OptionsTest::PicturePath(const char* name)
 {
-    const fs::path dir = fs::current_path() / "options-pictures";
-    fs::create_directories(dir);
-    return (dir / name).string();
+    return nkdm_test::PicturePath("options", name);
 }
 
 fs::path OptionsTest::AutostartFile()
@@ -167,13 +139,7 @@ fs::path OptionsTest::AutostartFile()
 
 INT_PTR OptionsTest::RunModal(CDialog& dlg, std::function<void(HWND)> body)
 {
-    g_body = [&dlg, body = std::move(body)]() {
-        // The dialog's first paint and its own start-up timers come first.
-        ui::testing::Pump(80);
-        body(dlg.GetSafeHwnd());
-    };
-    ::SetTimer(nullptr, 0, 10, BodyTimer);
-    return dlg.DoModal();
+    return nkdm_test::RunModal(dlg, std::move(body));
 }
 
 }  // namespace opttest

@@ -1,15 +1,17 @@
 #include "PickersFixture.h"
 
 #include "ResMgr/ResMgr.h"
-#include "common/SysInfo.h"
 #include "database/DBAPI.h"
 #include "database/DBLockGuard.h"
 
-#include <ScratchFolder.h>
+#include "ListRows.h"
+#include "OffscreenUi.h"
+#include "ScratchFolder.h"
+#include "TestDatabase.h"
+#include "TestProgram.h"
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace pickers {
@@ -23,6 +25,11 @@ constexpr int kGiveUpTicks = 1500;
 HWND Item(HWND dlg, int id)
 {
     return ::GetDlgItem(dlg, id);
+}
+
+CListCtrl* List(HWND dlg, int id)
+{
+    return static_cast<CListCtrl*>(CWnd::FromHandle(Item(dlg, id)));
 }
 
 POINT Middle(HWND wnd)
@@ -149,7 +156,7 @@ CString Text(HWND dlg, int id)
 
 void ClickRow(HWND dlg, int listId, int row)
 {
-    auto* list = static_cast<CListCtrl*>(CWnd::FromHandle(Item(dlg, listId)));
+    CListCtrl* list = List(dlg, listId);
     CRect r;
     ASSERT_TRUE(list->GetItemRect(row, &r, LVIR_LABEL)) << "no row " << row;
     ui::testing::ClickAt(list->GetSafeHwnd(), POINT{r.left + 4, (r.top + r.bottom) / 2});
@@ -157,7 +164,7 @@ void ClickRow(HWND dlg, int listId, int row)
 
 void DoubleClickRow(HWND dlg, int listId, int row)
 {
-    auto* list = static_cast<CListCtrl*>(CWnd::FromHandle(Item(dlg, listId)));
+    CListCtrl* list = List(dlg, listId);
     CRect r;
     ASSERT_TRUE(list->GetItemRect(row, &r, LVIR_LABEL)) << "no row " << row;
     // The double click closes the dialog on its second press; the release that follows finds
@@ -167,34 +174,22 @@ void DoubleClickRow(HWND dlg, int listId, int row)
             ADD_FAILURE() << "unexpected: " << text;
     });
     ui::testing::DoubleClick(list->GetSafeHwnd(), POINT{r.left + 4, (r.top + r.bottom) / 2});
-    ui::testing::SetFailureHandler([](const std::string& text) { ADD_FAILURE() << "unexpected box: " << text; });
+    nkdm_test::FailUnexpectedBoxes();
 }
 
 void SelectRows(HWND dlg, int listId, const std::vector<int>& rows)
 {
-    auto* list = static_cast<CListCtrl*>(CWnd::FromHandle(Item(dlg, listId)));
-    for (int i = 0; i < list->GetItemCount(); ++i)
-        list->SetItemState(i, 0, LVIS_SELECTED);
-    for (int row : rows)
-        list->SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+    nkdm_test::SelectOnly(*List(dlg, listId), rows);
 }
 
 int RowOf(HWND dlg, int listId, const wchar_t* name)
 {
-    auto* list = static_cast<CListCtrl*>(CWnd::FromHandle(Item(dlg, listId)));
-    for (int i = 0; i < list->GetItemCount(); ++i)
-        if (list->GetItemText(i, 0) == name)
-            return i;
-    return -1;
+    return nkdm_test::RowOfText(*List(dlg, listId), name);
 }
 
 std::vector<CString> ColumnTexts(HWND dlg, int listId, int column)
 {
-    auto* list = static_cast<CListCtrl*>(CWnd::FromHandle(Item(dlg, listId)));
-    std::vector<CString> out;
-    for (int i = 0; i < list->GetItemCount(); ++i)
-        out.push_back(list->GetItemText(i, column));
-    return out;
+    return nkdm_test::ColumnTexts(*List(dlg, listId), column);
 }
 
 std::string PngPath(const char* name)
@@ -211,21 +206,15 @@ bool SavePng(HWND dlg, const char* name)
 
 void PickersTest::SetUpTestSuite()
 {
-    if (const char* bin = std::getenv("NKDM_BIN_DIR"))
-        CSysInfo::SetAppDir(CString::FromUtf8(std::string(bin) + "/"));
-    ui::testing::Install();
-    ui::testing::SetFailureHandler([](const std::string& text) { ADD_FAILURE() << "unexpected box: " << text; });
-    static const UINT init = CResMgr::Instance()->Init();
-    ASSERT_EQ(init, CResMgr::kInitOk) << "the program folder's resources must load";
+    nkdm_test::InstallOffscreenUi();
+    ASSERT_TRUE(nkdm_test::UseBuildProgramFolder()) << "the program folder's resources must load";
 }
 
 void PickersTest::SetUp()
 {
     m_dir = nkdm_test::MakeScratchFolder("pickers");
     ASSERT_FALSE(m_dir.empty());
-    g_DBAPI.m_strPath = CString::FromUtf8(m_dir + "/nKDM.mdb");
-    WORD err = 0;
-    ASSERT_TRUE(g_DBAPI.InitDB(&err)) << "error letter " << static_cast<char>(err);
+    ASSERT_TRUE(nkdm_test::OpenFreshDatabase(m_dir + "/nKDM.mdb"));
     ui::testing::ClearMessageBoxes();
 }
 
@@ -248,16 +237,12 @@ void PickersTest::Book(const std::vector<Contact>& contacts)
             ASSERT_TRUE(g_DBAPI.InsertAddress(Record(id++, c), &err)) << static_cast<char>(err);
         }
     }
-    g_DBAPI.CloseDB();
-    WORD err = 0;
-    ASSERT_TRUE(g_DBAPI.InitDB(&err)) << "error letter " << static_cast<char>(err);
+    ASSERT_TRUE(nkdm_test::ReopenDatabase());
 }
 
 CString PickersTest::Res(LPCTSTR id)
 {
-    CString s;
-    CResMgr::Instance()->GetString(s, id);
-    return s;
+    return CResMgr::Text(id);
 }
 
 }  // namespace pickers

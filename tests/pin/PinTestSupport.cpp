@@ -160,9 +160,7 @@ std::string Utf8(const CString& s) { return s.Utf8(); }
 
 CString WText(LPCTSTR id)
 {
-    CString text;
-    CResMgr::Instance()->GetString(text, id);
-    return text;
+    return CResMgr::Text(id);
 }
 
 std::string Text(LPCTSTR id) { return Utf8(WText(id)); }

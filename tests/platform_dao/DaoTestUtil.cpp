@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "CommandOutput.h"
+
 std::string MakeScratchDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "daotest-XXXXXX").string();
     char* d = mkdtemp(tmpl.data());
@@ -18,15 +20,7 @@ void RemoveTree(const std::string& dir) {
 std::wstring Widen(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
 std::string RunProbe(const std::string& args) {
-    std::string cmd = std::string(DAO_PROBE) + " " + args;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return "popen failed";
-    std::string out;
-    char buf[256];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-    return out;
+    return nkdm_test::CommandOutput(std::string(DAO_PROBE) + " " + args);
 }
 
 void DaoTest::SetUp() {

@@ -82,9 +82,7 @@ std::string Utf8(const CString& s)
 
 CString Text(LPCTSTR id)
 {
-    CString out;
-    CResMgr::Instance()->GetString(out, id);
-    return out;
+    return CResMgr::Text(id);
 }
 
 std::string ProgramFile(const char* name)

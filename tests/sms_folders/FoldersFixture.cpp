@@ -1,14 +1,17 @@
 #include "FoldersFixture.h"
 
 #include "ResMgr/ResMgr.h"
-#include "common/SysInfo.h"
 #include "framework/Messages.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#include "ListRows.h"
+#include "OffscreenUi.h"
 #include "ScratchFolder.h"
+#include "TestDatabase.h"
+#include "TestProgram.h"
 
 namespace folders {
 
@@ -38,21 +41,15 @@ void FoldersTest::SetUpTestSuite()
 {
     // The program folder of this build; the facade's file name was made
     // before the test's main named it.
-    if (const char* bin = std::getenv("NKDM_BIN_DIR"))
-        CSysInfo::SetAppDir(CString::FromUtf8(std::string(bin) + "/"));
-    ui::testing::Install();
-    ui::testing::SetFailureHandler([](const std::string& text) { ADD_FAILURE() << "unexpected box: " << text; });
-    static const UINT init = CResMgr::Instance()->Init();
-    ASSERT_EQ(init, CResMgr::kInitOk) << "the program folder's resources must load";
+    nkdm_test::InstallOffscreenUi();
+    ASSERT_TRUE(nkdm_test::UseBuildProgramFolder()) << "the program folder's resources must load";
 }
 
 void FoldersTest::SetUp()
 {
     m_dir = nkdm_test::MakeScratchFolder("smsfolders");
     ASSERT_FALSE(m_dir.empty());
-    g_DBAPI.m_strPath = CString::FromUtf8(m_dir + "/nKDM.mdb");
-    WORD err = 0;
-    ASSERT_TRUE(g_DBAPI.InitDB(&err)) << "error letter " << static_cast<char>(err);
+    ASSERT_TRUE(nkdm_test::OpenFreshDatabase(m_dir + "/nKDM.mdb"));
     ASSERT_TRUE(m_main.Make(nullptr, 20, 20, 520, 420));
     ASSERT_TRUE(m_page.Make(&m_main, 0, 0, 500, 400));
     ui::testing::ClearMessageBoxes();
@@ -100,9 +97,7 @@ void FoldersTest::Sql(const std::string& text)
 
 void FoldersTest::Reopen()
 {
-    g_DBAPI.CloseDB();
-    WORD err = 0;
-    ASSERT_TRUE(g_DBAPI.InitDB(&err)) << "error letter " << static_cast<char>(err);
+    ASSERT_TRUE(nkdm_test::ReopenDatabase());
 }
 
 void FoldersTest::Open()
@@ -214,10 +209,7 @@ std::vector<long> FoldersTest::Ids(CListCtrl& list)
 
 std::vector<CString> FoldersTest::Column(CListCtrl& list, int column)
 {
-    std::vector<CString> out;
-    for (int i = 0; i < list.GetItemCount(); ++i)
-        out.push_back(list.GetItemText(i, column));
-    return out;
+    return nkdm_test::ColumnTexts(list, column);
 }
 
 int FoldersTest::Image(CListCtrl& list, int row, int column)
@@ -231,9 +223,7 @@ int FoldersTest::Image(CListCtrl& list, int row, int column)
 
 CString FoldersTest::Res(LPCTSTR id)
 {
-    CString s;
-    CResMgr::Instance()->GetString(s, id);
-    return s;
+    return CResMgr::Text(id);
 }
 
 std::string FoldersTest::PngPath(const char* name)

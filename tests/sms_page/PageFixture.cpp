@@ -1,18 +1,17 @@
 #include "PageFixture.h"
 
 #include "ResMgr/ResMgr.h"
-#include "common/SysInfo.h"
 #include "database/DBAPI.h"
 #include "database/DBLockGuard.h"
 #include "framework/Messages.h"
 #include "netapi/ApiFacade.h"
-#include "netapi/ApiLoader.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "ProgramFolder.h"
-#include "VirtualModem.h"
+#include "OffscreenUi.h"
+#include "TestDatabase.h"
+#include "TestProgram.h"
 
 namespace smspage {
 
@@ -20,10 +19,13 @@ std::filesystem::path PageTest::s_dir;
 
 namespace {
 
-CApiLoader* g_loader = nullptr;
-nkdm_test::VirtualModem g_modem;
-std::unique_ptr<nkdm_test::ProgramFolder> g_folder;
+std::unique_ptr<nkdm_test::TestProgram> g_program;
 bool g_ready = false;
+
+nkdm_test::VirtualModem& Modem()
+{
+    return g_program->Modem();
+}
 
 void GatedSleep(DWORD)
 {
@@ -62,27 +64,18 @@ void Gate::Pass()
 
 void PageTest::SetUpTestSuite()
 {
-    ui::testing::Install();
-    ui::testing::SetFailureHandler([](const std::string& text) { ADD_FAILURE() << "unexpected box: " << text; });
-    g_folder = std::make_unique<nkdm_test::ProgramFolder>("smspage");
-    s_dir = g_folder->Path();
-    g_folder->LayOut(nkdm_test::TakeAllButModemFiles);
-    CSysInfo::SetAppDir(CString::FromUtf8(s_dir.string() + "/"));
-    const bool resOk = CResMgr::Instance()->Init() == CResMgr::kInitOk;
-    g_loader = new CApiLoader;
-    const bool loaded = g_loader->LoadDll() != FALSE;
-    g_ready = resOk && loaded && g_modem.Bind(g_loader->GetModule());
+    nkdm_test::InstallOffscreenUi();
+    g_program = std::make_unique<nkdm_test::TestProgram>("smspage");
+    s_dir = g_program->Dir();
+    g_program->LoadDevice();
+    g_ready = g_program->Ready();
     CApiFacade::SetSleepFunction(&GatedSleep);
 }
 
 void PageTest::TearDownTestSuite()
 {
     CApiFacade::SetSleepFunction(nullptr);
-    if (g_loader != nullptr)
-        g_loader->FreeDll();
-    delete g_loader;
-    g_loader = nullptr;
-    g_folder.reset();
+    g_program.reset();
 }
 
 void PageTest::SetUp()
@@ -91,14 +84,9 @@ void PageTest::SetUp()
     ReadGate().Open();
     m_sound = std::make_shared<snd::RecordingBackend>();
     snd::SetBackend(m_sound);
-    const std::filesystem::path db = s_dir / "nKDM-page.mdb";
-    std::error_code ec;
-    std::filesystem::remove(db, ec);
-    g_DBAPI.m_strPath = CString::FromUtf8(db.string());
-    WORD err = 0;
-    ASSERT_TRUE(g_DBAPI.InitDB(&err)) << "error letter " << static_cast<char>(err);
-    ASSERT_TRUE(g_modem.UseFiles(s_dir, "[Device]\nControlSocket = 0\nPortPty = 0\nTimeScale = 0\n[Network]\n"
-                                        "SignalPeriodMs = 0\n[SIM]\nSmsCapacity = 30\n[Modem]\nSmsCapacity = 30\n"));
+    ASSERT_TRUE(nkdm_test::OpenFreshDatabase(s_dir / "nKDM-page.mdb"));
+    ASSERT_TRUE(Modem().UseFiles(s_dir, "[Device]\nControlSocket = 0\nPortPty = 0\nTimeScale = 0\n[Network]\n"
+                                 "SignalPeriodMs = 0\n[SIM]\nSmsCapacity = 30\n[Modem]\nSmsCapacity = 30\n"));
     ASSERT_TRUE(m_main.Make(nullptr, 20, 20, 600, 440));
     ui::testing::ClearMessageBoxes();
 }
@@ -111,9 +99,9 @@ void PageTest::Open()
     m_page->ShowWindow(SW_SHOW);
     m_page->RegisterCallBack();
     ASSERT_TRUE(m_page->IsCallBackRegistered());
-    ASSERT_TRUE(g_loader->LoadApi());
+    ASSERT_TRUE(g_program->Loader().LoadApi());
     // The card comes up in steps of the (stopped) virtual clock.
-    ASSERT_TRUE(g_modem.Advance(2000, 5000));
+    ASSERT_TRUE(Modem().Advance(2000, 5000));
     ui::testing::Pump(50);
     m_main.Clear();
     m_sound = std::make_shared<snd::RecordingBackend>();
@@ -131,7 +119,7 @@ void PageTest::TearDown()
             m_page->DestroyWindow();
         m_page.reset();
     }
-    g_modem.Shutdown();
+    Modem().Shutdown();
     if (m_main.GetSafeHwnd() != nullptr)
         m_main.DestroyWindow();
     ui::testing::Pump();
@@ -142,19 +130,19 @@ void PageTest::TearDown()
 
 std::string PageTest::Command(const std::string& line)
 {
-    return g_modem.Reply(line);
+    return Modem().Reply(line);
 }
 
 bool PageTest::Advance(uint32_t ms)
 {
-    return g_modem.Advance(ms);
+    return Modem().Advance(ms);
 }
 
 DWORD PageTest::Incoming(const std::string& args)
 {
     const std::string reply = Command("sms in " + args);
     EXPECT_EQ(reply.rfind("OK ", 0), 0u) << reply;
-    g_modem.WaitIdle();
+    Modem().WaitIdle();
     return reply.size() > 3 ? static_cast<DWORD>(std::strtoul(reply.c_str() + 3, nullptr, 10)) : 0;
 }
 
@@ -167,7 +155,7 @@ BOOL PageTest::OnDevice(DWORD index)
 
 bool PageTest::Settle(int timeoutMs)
 {
-    g_modem.WaitIdle();
+    Modem().WaitIdle();
     ui::testing::Pump(20);
     return ui::testing::PumpUntil([this] { return m_page->GetReaderCount() == 0; }, timeoutMs);
 }
@@ -216,10 +204,7 @@ long PageTest::AddMessage(char box, const std::string& number, const std::string
 
 void PageTest::ReopenDB()
 {
-    // Opened again, so the id pool takes the rows into account.
-    g_DBAPI.CloseDB();
-    WORD err = 0;
-    ASSERT_TRUE(g_DBAPI.InitDB(&err));
+    ASSERT_TRUE(nkdm_test::ReopenDatabase());
 }
 
 void PageTest::FreeMainRequests()
@@ -255,9 +240,7 @@ bool PageTest::PopupShown()
 
 CString PageTest::Res(LPCTSTR id)
 {
-    CString out;
-    CResMgr::Instance()->GetString(out, id);
-    return out;
+    return CResMgr::Text(id);
 }
 
 std::string PageTest::PngPath(const char* name)

@@ -2,18 +2,17 @@
 
 #include "ResMgr/ResMgr.h"
 #include "common/NetCardStatus.h"
-#include "common/SysInfo.h"
 #include "database/DBAPI.h"
 #include "framework/Messages.h"
-#include "netapi/ApiLoader.h"
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "CardReady.h"
-#include "ProgramFolder.h"
+#include "OffscreenUi.h"
 #include "ScratchFolder.h"
-#include "VirtualModem.h"
+#include "TestDatabase.h"
+#include "TestProgram.h"
 
 namespace sendtest {
 
@@ -21,9 +20,7 @@ bool SendTest::s_ready = false;
 
 namespace {
 
-CApiLoader* g_loader = nullptr;
-nkdm_test::VirtualModem g_modem;
-std::unique_ptr<nkdm_test::ProgramFolder> g_folder;
+std::unique_ptr<nkdm_test::TestProgram> g_program;
 PFN_SMSSendMsg g_realSend = nullptr;
 std::atomic<HWND> g_page{nullptr};
 
@@ -87,24 +84,15 @@ LRESULT Page::WindowProc(UINT msg, WPARAM wp, LPARAM lp)
 
 void SendTest::SetUpTestSuite()
 {
-    ui::testing::Install();
-    ui::testing::SetFailureHandler([](const std::string& text) { ADD_FAILURE() << "unexpected box: " << text; });
-    g_folder = std::make_unique<nkdm_test::ProgramFolder>("smssend");
-    g_folder->LayOut(nkdm_test::TakeAllButModemFiles);
-    CSysInfo::SetAppDir(CString::FromUtf8(g_folder->Path().string() + "/"));
-    const bool resOk = CResMgr::Instance()->Init() == CResMgr::kInitOk;
-    g_loader = new CApiLoader;
-    const bool loaded = g_loader->LoadDll() != FALSE;
-    s_ready = resOk && loaded && g_modem.Bind(g_loader->GetModule());
+    nkdm_test::InstallOffscreenUi();
+    g_program = std::make_unique<nkdm_test::TestProgram>("smssend");
+    g_program->LoadDevice();
+    s_ready = g_program->Ready();
 }
 
 void SendTest::TearDownTestSuite()
 {
-    if (g_loader != nullptr)
-        g_loader->FreeDll();
-    delete g_loader;
-    g_loader = nullptr;
-    g_folder.reset();
+    g_program.reset();
 }
 
 std::vector<Submission>& Sent()
@@ -116,11 +104,11 @@ std::vector<Submission>& Sent()
 void SendTest::SetUp()
 {
     ASSERT_TRUE(s_ready) << "the program folder's texts and the device library must load";
-    ASSERT_TRUE(g_modem.UseFiles(g_folder->Path(),
+    ASSERT_TRUE(g_program->Modem().UseFiles(g_program->Dir(),
                                  "[Device]\nControlSocket = 0\nPortPty = 0\nTimeScale = 0\n[Network]\n"
                                  "SignalPeriodMs = 0\n[Sms]\nSendDelayMs = 1000\n"));
-    ASSERT_TRUE(g_loader->LoadApi());
-    ASSERT_TRUE(g_modem.Advance(2000, 5000));
+    ASSERT_TRUE(g_program->Loader().LoadApi());
+    ASSERT_TRUE(g_program->Modem().Advance(2000, 5000));
     ASSERT_NE(ApiSMSSendMsg, nullptr);
     g_realSend = ApiSMSSendMsg;
     ApiSMSSendMsg = &RecordingSend;
@@ -129,9 +117,7 @@ void SendTest::SetUp()
 
     m_dbDir = nkdm_test::MakeScratchFolder("smssend");
     ASSERT_FALSE(m_dbDir.empty());
-    g_DBAPI.m_strPath = CString::FromUtf8(m_dbDir + "/nKDM.mdb");
-    WORD err = 0;
-    ASSERT_TRUE(g_DBAPI.InitDB(&err)) << "error letter " << static_cast<char>(err);
+    ASSERT_TRUE(nkdm_test::OpenFreshDatabase(m_dbDir + "/nKDM.mdb"));
 
     nkdm_test::CardReadyToSend();
     CNetCardStatus& store = CNetCardStatus::Instance();
@@ -167,7 +153,7 @@ void SendTest::TearDown()
     m_main.reset();
     ui::testing::Pump();
     ApiSMSSendMsg = g_realSend;
-    g_modem.Shutdown();
+    g_program->Modem().Shutdown();
     EXPECT_EQ(ui::testing::PendingMessageBoxes(), 0) << "an announced message box did not come";
     g_DBAPI.CloseDB();
     std::error_code ec;
@@ -176,14 +162,12 @@ void SendTest::TearDown()
 
 std::string SendTest::Command(const std::string& line)
 {
-    return g_modem.Reply(line);
+    return g_program->Modem().Reply(line);
 }
 
 CString SendTest::Res(LPCTSTR id)
 {
-    CString s;
-    CResMgr::Instance()->GetString(s, id);
-    return s;
+    return CResMgr::Text(id);
 }
 
 std::string SendTest::PngPath(const char* name)
@@ -196,7 +180,7 @@ std::string SendTest::PngPath(const char* name)
 
 void SendTest::Advance(uint32_t ms)
 {
-    ASSERT_TRUE(g_modem.Advance(ms));
+    ASSERT_TRUE(g_program->Modem().Advance(ms));
     ui::testing::Pump();
 }
 

@@ -257,9 +257,7 @@ bool StatusTest::PumpUntil(const std::function<bool()>& cond, int limitMs)
 
 CString StatusTest::Text(LPCTSTR id)
 {
-    CString s;
-    CResMgr::Instance()->GetString(s, id);
-    return s;
+    return CResMgr::Text(id);
 }
 
 CString StatusTest::ItemText(CWnd& dlg, int id)
