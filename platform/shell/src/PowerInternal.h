@@ -6,10 +6,12 @@
 
 #include <sys/types.h>
 
+#include <win/module.h>
+
 namespace shell::detail {
 
 void Log(const char* text);
-std::string FindOnPath(const char* name);
+using nkdm::FindOnPath;
 bool HasSessionManager();
 // Starts argv (argv[0] a full path) with stdin and stdout as given (-1: /dev/null).
 pid_t Spawn(const std::vector<std::string>& argv, int stdinFd, int stdoutFd);

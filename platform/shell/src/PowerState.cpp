@@ -33,23 +33,6 @@ void Log(const char* text) {
     else fprintf(stderr, "power: %s\n", text);
 }
 
-std::string FindOnPath(const char* name) {
-    const char* path = getenv("PATH");
-    std::string all = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= all.size()) {
-        size_t end = all.find(':', start);
-        if (end == std::string::npos) end = all.size();
-        std::string dir = all.substr(start, end - start);
-        if (!dir.empty()) {
-            std::string full = dir + "/" + name;
-            if (access(full.c_str(), X_OK) == 0) return full;
-        }
-        start = end + 1;
-    }
-    return {};
-}
-
 bool HasSessionManager() { return access("/run/systemd/system", F_OK) == 0; }
 
 pid_t Spawn(const std::vector<std::string>& args, int stdinFd, int stdoutFd) {

@@ -20,9 +20,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <win/module.h>
+
 extern char** environ;
 
 namespace snd {
+
+using nkdm::FindOnPath;
 
 // ---------------------------------------------------------------- file headers
 
@@ -193,23 +197,6 @@ private:
 };
 
 // ---------------------------------------------------------------- the desktop's players
-
-std::string FindOnPath(const char* name) {
-    const char* path = getenv("PATH");
-    std::string all = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= all.size()) {
-        size_t end = all.find(':', start);
-        if (end == std::string::npos) end = all.size();
-        std::string dir = all.substr(start, end - start);
-        if (!dir.empty()) {
-            std::string full = dir + "/" + name;
-            if (access(full.c_str(), X_OK) == 0) return full;
-        }
-        start = end + 1;
-    }
-    return {};
-}
 
 bool HasAudioOutput() {
     if (const char* rt = getenv("XDG_RUNTIME_DIR")) {

@@ -177,3 +177,20 @@ HMODULE GetModuleHandle(LPCTSTR name) {
     static void* self = dlopen(nullptr, RTLD_NOW);
     return static_cast<HMODULE>(self);
 }
+
+std::string nkdm::FindOnPath(const char* name) {
+    const char* path = getenv("PATH");
+    std::string all = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find(':', start);
+        if (end == std::string::npos) end = all.size();
+        std::string dir = all.substr(start, end - start);
+        if (!dir.empty()) {
+            std::string full = dir + "/" + name;
+            if (access(full.c_str(), X_OK) == 0) return full;
+        }
+        start = end + 1;
+    }
+    return {};
+}

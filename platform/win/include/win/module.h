@@ -33,3 +33,9 @@ void SetProgramDir(LPCTSTR dir);
 CString GetProgramFilePath(LPCTSTR name);
 // The executable's real file name without its folder (e.g. "nKDM").
 CString GetExecutableName();
+
+namespace nkdm {
+// The full path of an executable named `name` in the folders of $PATH
+// (/usr/bin:/bin when unset), the first that has it; empty when none does.
+std::string FindOnPath(const char* name);
+}  // namespace nkdm
