@@ -210,7 +210,7 @@ struct ThreadQueue {
     std::atomic<bool> overflow{false};   // written under mx: posts go to `posted`
     PostedRing posted;
     uint64_t statusClaimed = 0;   // under mx: the lane's count at the last GetQueueStatus
-    // Posts the owner moved out of `posted` in one go, all older than those
+    // Posts the owner moved out of the lane and `posted`, all older than those
     // still there: it takes them one by one without the lock. Only the owner
     // touches it; others read takenCount. A cache line of its own, away from
     // what posters write.
@@ -273,6 +273,9 @@ struct ThreadQueue {
     bool HasPostedLocked() const {
         return !posted.empty() || takenCount.load(std::memory_order_relaxed) != 0 || lane.Pending() != 0;
     }
+    // With mx held: the owner was woken, or a post is on the lane (which wakes
+    // only an owner marked waiting).
+    bool PostedOrWoken() const { return wake || lane.Pending() != 0; }
     bool HasInputLocked(Clock::time_point now) const;
     Clock::time_point NextDueLocked() const;   // max() when no timer
 };

@@ -609,10 +609,7 @@ bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, bool remove, bool wait) {
             q->taken.take_all(q->posted);
             q->overflow.store(false, std::memory_order_release);
             q->takenCount.store(q->taken.size(), std::memory_order_relaxed);
-            if (FromRing(q->taken, out, filter, lo, hi, remove)) {
-                q->takenCount.store(q->taken.size(), std::memory_order_relaxed);
-                return true;
-            }
+            continue;   // taken out like the rest, a send that came meanwhile first
         }
         if (q->quitPending && InRange(WM_QUIT, lo, hi)) {
             *out = MSG{};
@@ -657,7 +654,7 @@ bool Retrieve(MSG* out, HWND filter, UINT lo, UINT hi, bool remove, bool wait) {
         lk.lock();
         if (changed()) continue;
         q->wake = false;
-        q->Wait(lk, q->NextDueLocked(), [&] { return q->wake || q->lane.Pending() != 0; });
+        q->Wait(lk, q->NextDueLocked(), [&] { return q->PostedOrWoken(); });
     }
 }
 
@@ -882,7 +879,7 @@ BOOL WaitMessage() {
     if (q->HasInputLocked(Clock::now())) return TRUE;
     q->wake = false;
     for (;;) {
-        q->Wait(lk, q->NextDueLocked(), [&] { return q->wake || q->lane.Pending() != 0; });
+        q->Wait(lk, q->NextDueLocked(), [&] { return q->PostedOrWoken(); });
         if (q->HasInputLocked(Clock::now())) return TRUE;
         q->wake = false;
     }
