@@ -106,12 +106,6 @@ CString CResMgr::RawValue(const CString& key) const
     return value;
 }
 
-CString& CResMgr::GetString(CString& out, LPCTSTR id)
-{
-    std::vector<CString> chain;
-    return GetStringChain(out, id, chain);
-}
-
 CString CResMgr::Text(LPCTSTR id)
 {
     CString s;
@@ -153,7 +147,7 @@ void LogWalk(const ResTextWalk& walk)
 
 }  // namespace
 
-CString& CResMgr::GetStringChain(CString& out, LPCTSTR id, std::vector<CString>& chain)
+CString& CResMgr::GetString(CString& out, LPCTSTR id)
 {
     if (id == nullptr) {
         out.Empty();
@@ -161,7 +155,6 @@ CString& CResMgr::GetStringChain(CString& out, LPCTSTR id, std::vector<CString>&
     }
     ResTextWalk walk;
     walk.maxDepth = kMaxFormatDepth;
-    walk.chain = chain;
     out = ResolveResText(id, TextSource(), walk);
     LogWalk(walk);
     return out;
@@ -169,16 +162,8 @@ CString& CResMgr::GetStringChain(CString& out, LPCTSTR id, std::vector<CString>&
 
 CString& CResMgr::ResolveFormat(CString& out, const CString& value, const CString& format)
 {
-    std::vector<CString> chain;
-    return ResolveChain(out, value, format, chain);
-}
-
-CString& CResMgr::ResolveChain(CString& out, const CString& value, const CString& format,
-                               std::vector<CString>& chain)
-{
     ResTextWalk walk;
     walk.maxDepth = kMaxFormatDepth;
-    walk.chain = chain;
     out = FillResFormat(value, format, TextSource(), walk);
     LogWalk(walk);
     return out;

@@ -78,8 +78,6 @@ private:
     BOOL LoadBitmaps();
     UINT FailInit(UINT result, const CString& why);
     void SetSubMenuTexts(CMenu* menu, const CString& parentKey, UINT menuId);
-    CString& GetStringChain(CString& out, LPCTSTR id, std::vector<CString>& chain);
-    CString& ResolveChain(CString& out, const CString& value, const CString& format, std::vector<CString>& chain);
     CString RawValue(const CString& key) const;
     // The texts as the pure resolver reads them: the fixed ones, then the text file.
     ResTextSource TextSource() const;

@@ -20,9 +20,6 @@ CString& FormatDateTime(CString& out, const SYSTEMTIME& time);
 // TRUE when the text holds a character other than the dial characters.
 BOOL HasInvalidNumberChar(LPCTSTR text);
 
-// MultiByteToWideNoNul lives with the device text converters.
-#include "util/TextConvert.h"
-
 // TRUE while PumpMessages runs (at any depth).
 BOOL IsInMessagePump();
 

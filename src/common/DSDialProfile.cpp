@@ -3,6 +3,7 @@
 #include "common/ProfileSecret.h"
 #include "common/SysInfo.h"
 #include "util/CRCIniFile.h"
+#include "util/CfgValues.h"
 #include "util/IniFile.h"
 #include "util/UTStringA.h"
 #include "util/WriteLog.h"
@@ -237,10 +238,7 @@ COLORREF CDSDialProfile::StrToRGB(LPCTSTR text)
             parts[2] = s.Mid(second + 1);
         }
     }
-    const DWORD r = static_cast<DWORD>(CIniFile::ParseInt(parts[0])) & 0xFF;
-    const DWORD g = static_cast<DWORD>(CIniFile::ParseInt(parts[1])) & 0xFF;
-    const DWORD b = static_cast<DWORD>(CIniFile::ParseInt(parts[2])) & 0xFF;
-    return r | (g << 8) | (b << 16);
+    return CfgColourKey(parts[0], parts[1], parts[2]);
 }
 
 void CDSDialProfile::ScramblePassword(LPCTSTR in, CString& out)

@@ -175,10 +175,7 @@ BOOL CDBAPI::GetDBVersion(long* plHigh, long* plLow) {
         return FALSE;
     }
     // The cursor lives only while this runs, also when the engine throws.
-    struct Clear {
-        CDaoRecordset** pp;
-        ~Clear() { CDBAPI::CloseRecordset(pp); }
-    } clear{&m_pRSVersion};
+    const dbapi::MemberRecordsetCloser clear{&m_pRSVersion};
     DBLOG(LOG_INFO, L" 打开 m_pRSVersion 数据集");
     m_pRSVersion->Open(dbOpenDynaset, strSQL);
     if (m_pRSVersion->IsBOF() && m_pRSVersion->IsEOF()) {

@@ -94,10 +94,7 @@ int CDBAPI::CountDistinct(LPCTSTR lpszIDField, LPCTSTR lpszTable, const CString&
     CString strSQL;
     strSQL.Format(L"SELECT DISTINCT %s FROM %s WHERE (%s)", lpszIDField, lpszTable, (LPCTSTR)strCondition);
     DBLOG(LOG_INFO, strSQL);
-    struct Clear {
-        CDaoRecordset** pp;
-        ~Clear() { CDBAPI::CloseRecordset(pp); }
-    } clear{&m_pRSCount};
+    const dbapi::MemberRecordsetCloser clear{&m_pRSCount};
     CloseRecordset(&m_pRSCount);
     m_pRSCount = new CDaoRecordset(&m_DB);
     m_pRSCount->Open(dbOpenDynaset, strSQL);

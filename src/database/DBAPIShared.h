@@ -39,4 +39,10 @@ struct RecordsetOwner {
     }
 };
 
+// Closes and deletes a recordset kept in a member when the scope ends, also when the engine throws.
+struct MemberRecordsetCloser {
+    CDaoRecordset** pp;
+    ~MemberRecordsetCloser() { CDBAPI::CloseRecordset(pp); }
+};
+
 }  // namespace dbapi

@@ -219,8 +219,7 @@ BOOL CSMSRecord::CheckValid() const {
 // ------------------------------------------------------------------ device entry
 
 BOOL CSMSRecord::IsPartIndexValid(const SSmsMsgType* pMsg) {
-    return pMsg != nullptr && pMsg->byTotalParts > 0 && pMsg->byPartIndex > 0 &&
-           pMsg->byPartIndex <= pMsg->byTotalParts;
+    return pMsg != nullptr && IsSmsPartHeadSound(pMsg->byPartIndex, pMsg->byTotalParts) ? TRUE : FALSE;
 }
 
 BOOL CSMSRecord::FromMessage(const SSmsMsgType* pMsg) {

@@ -76,7 +76,7 @@ BOOL DecodeSmsEntry(const void* bytes, size_t size, UINT codePage, SmsEntryField
     f.content = DecodeSmsContent(msg.abyData, dataLen, msg.byCoding, codePage);
     f.content.notes |= cut;
 
-    f.hasPartHead = msg.byTotalParts > 0 && msg.byPartIndex > 0 && msg.byPartIndex <= msg.byTotalParts;
+    f.hasPartHead = IsSmsPartHeadSound(msg.byPartIndex, msg.byTotalParts) ? TRUE : FALSE;
     f.partIndex = msg.byPartIndex;
     f.totalParts = msg.byTotalParts;
     f.time = msg.stTime;

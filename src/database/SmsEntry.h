@@ -38,6 +38,11 @@ struct SmsContent {
 // NUL; any other coding is read as 3. Never reads past length.
 SmsContent DecodeSmsContent(const BYTE* data, size_t length, BYTE coding, UINT codePage);
 
+// A long message's part index and count that a part head can show: 1 <= index <= total.
+inline bool IsSmsPartHeadSound(BYTE partIndex, BYTE totalParts) {
+    return totalParts > 0 && partIndex > 0 && partIndex <= totalParts;
+}
+
 struct SmsEntryFields {
     SmsContent content;    // from at most the data field
     BOOL hasPartHead = FALSE;   // part index and count of a long message are sound

@@ -76,8 +76,8 @@ BEGIN_MESSAGE_MAP(CMainFramDlg, CQVMsgDlg)
     ON_DIALOG_COMMAND(ID_HELP_ABOUT)
     ON_COMMAND_RANGE(ID_SET_MODIFY_PIN, ID_SET_DISABLE_PIN, OnPinCommand)
     ON_COMMAND_RANGE(ID_SET_VERIFY_PIN, ID_SET_VERIFY_PIN, OnPinCommand)
-    ON_COMMAND(ID_SET_SMS, OnSMSSettings)
-    ON_COMMAND(ID_SET_CALL_FORWARDING, OnCallForwarding)
+    ON_DIALOG_COMMAND(ID_SET_SMS)
+    ON_DIALOG_COMMAND(ID_SET_CALL_FORWARDING)
     ON_COMMAND(ID_HELP_SUPPORT, OnOnlineSupport)
     ON_MESSAGE(WM_DS_STATE_CHANGED, OnDSStateChanged)
     ON_MESSAGE(WM_DEFERRED_PROMPT, OnDeferredPrompt)
@@ -946,16 +946,6 @@ void CMainFramDlg::OnImportSimSms()
 {
     m_wndMgr.PostToModule(MODULE_SMS, WM_SMS_IMPORT_SIM, 0, 0);
     ActivateCurPage();
-}
-
-void CMainFramDlg::OnSMSSettings()
-{
-    OnDialogCommand(ID_SET_SMS);
-}
-
-void CMainFramDlg::OnCallForwarding()
-{
-    OnDialogCommand(ID_SET_CALL_FORWARDING);
 }
 
 CString CMainFramDlg::GetBrowserAddress() const

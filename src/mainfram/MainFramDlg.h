@@ -160,8 +160,6 @@ protected:
     afx_msg void OnImportSimSms();
     afx_msg void OnDialogCommand(UINT nID);
     afx_msg void OnPinCommand(UINT nID);
-    afx_msg void OnSMSSettings();
-    afx_msg void OnCallForwarding();
     afx_msg void OnOnlineSupport();
     afx_msg LRESULT OnDSStateChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDeferredPrompt(WPARAM wParam, LPARAM lParam);

@@ -55,12 +55,6 @@ void CExportHandle::RemoveColumn(int column) {
     m_columns.erase(std::remove(m_columns.begin(), m_columns.end(), static_cast<UINT>(column)), m_columns.end());
 }
 
-CString CExportHandle::TextField(const CString& cell, const CString& separator) {
-    return ExportTextField(cell, separator);
-}
-
-CString CExportHandle::CsvField(const CString& cell) { return ExportCsvField(cell); }
-
 BOOL CExportHandle::Fail(LPCTSTR textId, LPCTSTR path) {
     if (path) CResMgr::Instance()->FormatString(m_strError, textId, {path});
     else CResMgr::Instance()->GetString(m_strError, textId);

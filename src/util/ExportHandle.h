@@ -27,13 +27,6 @@ public:
     BOOL Export(LPCTSTR path, LPCTSTR linePrefix, LPCTSTR separator, int unused, UINT itemFlags);
     CString GetErrorText() const { return m_strError; }
 
-    // A field of each form. A text field escapes backslash, tab, carriage return and line feed
-    // (as \\, \t, \r, \n), so that a cell never splits a line or a row. A comma-separated field
-    // is quoted with its quotes doubled; a cell starting with =, +, - or @ gets a leading
-    // apostrophe, so that a spreadsheet shows it as text instead of running it as a formula.
-    static CString TextField(const CString& cell, const CString& separator);
-    static CString CsvField(const CString& cell);
-
 private:
     BOOL WriteLine(HANDLE file, const CString& line);
     BOOL Fail(LPCTSTR textId, LPCTSTR path);

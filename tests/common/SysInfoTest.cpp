@@ -1,5 +1,6 @@
 #include "common/CommonFunc.h"
 #include "common/SysInfo.h"
+#include "util/TextConvert.h"
 
 #include "../util/TempFolder.h"
 

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "TestDatabase.h"
+
 namespace {
 
 std::string TextDir() {
@@ -40,9 +42,7 @@ void FacadeTest::SetUp() {
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     m_dir = tmpl;
     CSysInfo::SetAppDir(CString(m_dir.c_str()));
-    g_DBAPI.m_strPath = CString((m_dir + "/nKDM.mdb").c_str());
-    WORD err = 0;
-    ASSERT_TRUE(g_DBAPI.InitDB(&err)) << "error letter " << static_cast<char>(err);
+    ASSERT_TRUE(nkdm_test::OpenFreshDatabase(std::filesystem::path(m_dir) / "nKDM.mdb"));
 }
 
 void FacadeTest::TearDown() {

@@ -18,6 +18,7 @@
 #include "TempDir.h"
 #include "common/SysInfo.h"
 #include "util/ExportHandle.h"
+#include "util/ExportLine.h"
 
 namespace {
 
@@ -273,10 +274,10 @@ TEST_F(ListExport, AFolderIsNoExportFile) {
 }
 
 TEST(ExportFields, Forms) {
-    EXPECT_EQ(CExportHandle::CsvField(_T("a\"b")), CString(_T("\"a\"\"b\",")));
-    EXPECT_EQ(CExportHandle::CsvField(_T("")), CString(_T("\"\",")));
-    EXPECT_EQ(CExportHandle::CsvField(_T("1-2")), CString(_T("\"1-2\",")));
-    EXPECT_EQ(CExportHandle::TextField(_T("a\tb\\"), _T("\t")), CString(_T("a\\tb\\\\\t")));
+    EXPECT_EQ(ExportCsvField(_T("a\"b")), CString(_T("\"a\"\"b\",")));
+    EXPECT_EQ(ExportCsvField(_T("")), CString(_T("\"\",")));
+    EXPECT_EQ(ExportCsvField(_T("1-2")), CString(_T("\"1-2\",")));
+    EXPECT_EQ(ExportTextField(_T("a\tb\\"), _T("\t")), CString(_T("a\\tb\\\\\t")));
 }
 
 }  // namespace

@@ -286,10 +286,6 @@ TEST(PlayerPrograms, StoppedPassGivesNoNotice) {
     EXPECT_EQ(r.calls, 0);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(Player, PlaySoundEndsTheToneBeforeAndRefusesWhatIsNoWave) {
     ASSERT_TRUE(PlaySound(File("ring.wav"), nullptr, SND_FILENAME | SND_ASYNC));
     ASSERT_TRUE(PlaySound(File("ring.wav"), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT));

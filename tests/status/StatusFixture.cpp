@@ -20,6 +20,7 @@
 #include <iterator>
 
 #include "ProgramFolder.h"
+#include "TestDatabase.h"
 
 namespace statustest {
 
@@ -134,9 +135,7 @@ void StatusTest::SetUpTestSuite()
     if (!PumpUntil([] { return Command("status").find(" service=2 ") != std::string::npos; }))
         return;
 
-    g_DBAPI.m_strPath = CString::FromUtf8((s_dir / "nKDM.mdb").string());
-    WORD err = 0;
-    if (!g_DBAPI.InitDB(&err))
+    if (!nkdm_test::OpenFreshDatabase(s_dir / "nKDM.mdb"))
         return;
 
     RasStandInSetTimeouts(1000, 2000);

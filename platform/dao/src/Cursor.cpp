@@ -455,6 +455,15 @@ void Cursor::Edit() {
     m_mode = Mode::Edit;
 }
 
+std::string Cursor::SetClause(std::vector<Value>& binds) const {
+    std::string sets;
+    for (auto& [i, v] : m_buffer) {
+        sets += (sets.empty() ? "" : ", ") + QuoteIdent(m_fields[i].name) + "=?";
+        binds.push_back(v);
+    }
+    return sets;
+}
+
 void Cursor::Update() {
     std::lock_guard<std::recursive_mutex> g(m_conn->Mutex());
     m_conn->CheckOpen();
@@ -480,11 +489,7 @@ void Cursor::Update() {
     } else if (m_mode == Mode::EditMatching) {
         if (!m_buffer.empty()) {
             constexpr size_t kChunk = 256;   // row ids bound per statement
-            std::string sets;
-            for (auto& [i, v] : m_buffer) {
-                sets += (sets.empty() ? "" : ", ") + QuoteIdent(m_fields[i].name) + "=?";
-                binds.push_back(v);
-            }
+            const std::string sets = SetClause(binds);
             int64_t changed = 0;
             for (size_t at = 0; at < m_editRows.size(); at += kChunk) {
                 const size_t n = std::min(kChunk, m_editRows.size() - at);
@@ -503,12 +508,7 @@ void Cursor::Update() {
         m_editRows.clear();
     } else {
         if (!m_buffer.empty()) {
-            std::string sets;
-            for (auto& [i, v] : m_buffer) {
-                sets += (sets.empty() ? "" : ", ") + QuoteIdent(m_fields[i].name) + "=?";
-                binds.push_back(v);
-            }
-            Stmt s = m_conn->Prepare("UPDATE " + m_qTable + " SET " + sets + " WHERE _rowid_=?");
+            Stmt s = m_conn->Prepare("UPDATE " + m_qTable + " SET " + SetClause(binds) + " WHERE _rowid_=?");
             s.BindAll(binds);
             s.Bind(static_cast<int>(binds.size()) + 1, Value::MakeInt(m_editRow));
             s.Step();

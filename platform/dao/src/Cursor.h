@@ -83,6 +83,8 @@ private:
     void Reposition();          // any move or find ends a pending edit
     void NeedCurrent() const;
     std::string WhereSql(const std::wstring& filter, std::vector<Value>& binds) const;
+    // "field=?, ..." of the edit's values, their binds added in the same order.
+    std::string SetClause(std::vector<Value>& binds) const;
 
     std::shared_ptr<Connection> m_conn;
     TableMeta m_table;                 // copy: the cursor keeps its field list

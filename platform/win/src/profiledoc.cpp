@@ -182,12 +182,10 @@ ProfileText ProfileText::Parse(std::string_view bytes) {
 }
 
 std::vector<std::wstring> ProfileText::SectionNames() const {
-    std::vector<std::wstring> names, seen;
-    for (auto& s : m_doc->sections)
-        if (std::find(seen.begin(), seen.end(), s.fold) == seen.end()) {
-            seen.push_back(s.fold);
-            names.push_back(s.name);
-        }
+    // A name's first section is the one the index keeps for it.
+    std::vector<std::wstring> names;
+    for (size_t i = 0; i < m_doc->sections.size(); ++i)
+        if (m_doc->byName.at(m_doc->sections[i].fold) == i) names.push_back(m_doc->sections[i].name);
     return names;
 }
 
