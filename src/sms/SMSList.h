@@ -15,6 +15,7 @@
 #include "controls/ProgressDlg.h"
 #include "controls/ProgressThread.h"
 #include "database/SMSRecord.h"
+#include "sms/SMSPane.h"
 
 #include <ui/ui.h>
 #include <win/win.h>
@@ -23,7 +24,7 @@
 
 class CAddrProgressDlg;
 
-class CSMSList : public CDialog {
+class CSMSList : public CSMSPane {
 public:
     enum { IDD = 18086 };
     enum {
@@ -168,10 +169,8 @@ protected:
     void OnOK() override {}
     void OnCancel() override {}
 
-    afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnDestroy();
-    afx_msg void OnPaint();
-    afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+    std::vector<CRect> GetFrames() const override { return {m_rcList, m_rcEdit}; }
     afx_msg LRESULT OnSMSSave(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnListDel(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDeleteDraft(WPARAM wParam, LPARAM lParam);
@@ -326,7 +325,6 @@ private:
     UINT m_uPostMsg = 0;
     WPARAM m_wPostParam = 0;
     LPARAM m_lPostParam = 0;
-    CBrush m_brWhite;
     CImageList m_ilIcons;
     CImageList m_ilSortArrows;
     CRect m_rcList{0, 0, 459, 204};
