@@ -82,7 +82,6 @@ void ManageLog(WORD level, LPCTSTR text, long n1 = 0, long n2 = 0)
     WriteLog(LOG_MOD_SMS, level, CString(text), __FILE__, __LINE__, n1, n2);
 }
 
-
 using smstext::ShownName;
 
 // What a reader thread gets; it frees it.
@@ -299,8 +298,7 @@ void CSmsManage::OnStoreChosen(BOOL bLeft)
     const int code = static_cast<int>(combo.GetItemData(sel));
     int& store = bLeft ? m_nLeftStore : m_nRightStore;
     int& otherStore = bLeft ? m_nRightStore : m_nLeftStore;
-    const BOOL readOk = code == SMS_STORE_PC ? m_bPcReadOk : code == SMS_STORE_NV ? m_bNvReadOk : m_bSimReadOk;
-    if (code == store && readOk)
+    if (code == store && m_bReadOk[code])
         return;
     ClearSide(bLeft);
     store = code;
@@ -327,12 +325,7 @@ void CSmsManage::OnStoreChosen(BOOL bLeft)
     const BOOL filled = InsertList(store, bLeft);
     if (!filled)
         ManageLog(LOG_WARN, L"CSmsManage -> the side could not be filled", store, bLeft);
-    if (store == SMS_STORE_PC)
-        m_bPcReadOk = filled;
-    else if (store == SMS_STORE_NV)
-        m_bNvReadOk = filled;
-    else
-        m_bSimReadOk = filled;
+    m_bReadOk[store] = filled;
     ShowSide(bLeft);
 }
 
@@ -364,22 +357,24 @@ void CSmsManage::UpdatePosCmd(BOOL bLeft)
 
 void CSmsManage::OnLeftBox()
 {
-    const int sel = m_cmbLeftBox.GetCurSel();
-    const int code = sel >= 0 ? static_cast<int>(m_cmbLeftBox.GetItemData(sel)) : m_nLeftBox;
-    if (code == m_nLeftBox)
-        return;
-    m_nLeftBox = code;
-    ShowSide(TRUE);
+    OnBoxChosen(TRUE);
 }
 
 void CSmsManage::OnRightBox()
 {
-    const int sel = m_cmbRightBox.GetCurSel();
-    const int code = sel >= 0 ? static_cast<int>(m_cmbRightBox.GetItemData(sel)) : m_nRightBox;
-    if (code == m_nRightBox)
+    OnBoxChosen(FALSE);
+}
+
+void CSmsManage::OnBoxChosen(BOOL bLeft)
+{
+    CComboBox& combo = bLeft ? m_cmbLeftBox : m_cmbRightBox;
+    int& box = bLeft ? m_nLeftBox : m_nRightBox;
+    const int sel = combo.GetCurSel();
+    const int code = sel >= 0 ? static_cast<int>(combo.GetItemData(sel)) : box;
+    if (code == box)
         return;
-    m_nRightBox = code;
-    ShowSide(FALSE);
+    box = code;
+    ShowSide(bLeft);
 }
 
 void CSmsManage::ShowSide(BOOL bLeft)
@@ -574,10 +569,8 @@ LRESULT CSmsManage::OnLoadProgress(WPARAM wParam, LPARAM lParam)
         if (m_pLoadingCache != nullptr)
             m_pLoadingCache->clear();
         ClearSide(left);
-        if (m_nLoadingStore == SMS_STORE_SIM)
-            m_bSimReadOk = FALSE;
-        else if (m_nLoadingStore == SMS_STORE_NV)
-            m_bNvReadOk = FALSE;
+        if (m_nLoadingStore >= 0)
+            m_bReadOk[m_nLoadingStore] = FALSE;
         if (m_bHasVoiceMail && m_nLoadingStore == SMS_STORE_NV)
             InsertVoiceMailRow(left);
         break;
@@ -791,9 +784,8 @@ const CSMSRecord* CSmsManage::FindCached(int nStore, long lKey) const
 
 CSMSRecord* CSmsManage::GetSMSRecord(int nStore, long lKey)
 {
-    for (auto& cached : CacheOf(nStore))
-        if (cached.key == lKey)
-            return &cached.record;
+    if (const CSMSRecord* cached = FindCached(nStore, lKey))
+        return const_cast<CSMSRecord*>(cached);
     ManageLog(LOG_INFO, L"CSmsManage -> no cached record of the key", lKey, nStore);
     return nullptr;
 }

@@ -143,6 +143,7 @@ protected:
     void UpdateTypeCmb(CComboBox& other, int nExclude, int nKeep);
     void UpdatePosCmd(BOOL bLeft);
     void OnStoreChosen(BOOL bLeft);
+    void OnBoxChosen(BOOL bLeft);
     void ShowSide(BOOL bLeft);
     void UpdateButtons();
     void ClearSide(BOOL bLeft);
@@ -188,9 +189,8 @@ protected:
     BOOL m_bLeftChanged = TRUE;
     BOOL m_bHasVoiceMail = FALSE;
     CSMSRecord m_recVoiceMail;
-    BOOL m_bNvReadOk = TRUE;
-    BOOL m_bSimReadOk = TRUE;
-    BOOL m_bPcReadOk = TRUE;
+    // By store: FALSE after its last reading failed, so choosing it again reads again.
+    BOOL m_bReadOk[3] = {TRUE, TRUE, TRUE};
     CImageList m_ilSort;
     CImageList m_ilIcons;
     int m_nLeftStore = 0;
