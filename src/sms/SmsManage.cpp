@@ -652,10 +652,8 @@ void CSmsManage::InsertVoiceMailRow(BOOL bLeft)
                                     unread ? IMG_UNREAD : IMG_READ, 0);
     if (row < 0)
         return;
-    list.SetItem(row, 1, LVIF_TEXT | LVIF_IMAGE, name, unread ? IMG_UNREAD : IMG_READ, 0, 0, 0);
-    list.SetItemText(row, 2, m_recVoiceMail.GetNumber());
-    list.SetItemText(row, 3, m_recVoiceMail.GetDispTime());
-    list.SetItemText(row, 4, m_recVoiceMail.GetContent());
+    // Its name column carries the read image, as in the inbox.
+    SetRowTexts(list, row, BOX_INBOX, m_recVoiceMail);
     list.ReSort();
     list.EnsureVisible(row, FALSE);
 }
@@ -728,16 +726,22 @@ BOOL CSmsManage::InsertRecordRow(BOOL bLeft, long lKey, CSMSRecord& record)
         ManageLog(LOG_WARN, L"CSmsManage::InsertRecordRow -> the row could not be added", lKey);
         return FALSE;
     }
-    if (box == BOX_INBOX)
-        list.SetItem(row, 1, LVIF_TEXT | LVIF_IMAGE, name, unread ? IMG_UNREAD : IMG_READ, 0, 0, 0);
-    else
-        list.SetItemText(row, 1, name);
-    list.SetItemText(row, 2, record.GetNumber());
-    list.SetItemText(row, 3, record.GetDispTime());
-    list.SetItemText(row, 4, record.GetContent());
+    SetRowTexts(list, row, box, record);
     list.ReSort();
     list.EnsureVisible(FindRow(list, lKey), FALSE);
     return TRUE;
+}
+
+void CSmsManage::SetRowTexts(CListCtrlEx& list, int nRow, int nBox, CSMSRecord& record)
+{
+    const CString name = ShownName(record.GetName());
+    if (nBox == BOX_INBOX)
+        list.SetItem(nRow, 1, LVIF_TEXT | LVIF_IMAGE, name, record.GetRead() == L'N' ? IMG_UNREAD : IMG_READ, 0, 0, 0);
+    else
+        list.SetItemText(nRow, 1, name);
+    list.SetItemText(nRow, 2, record.GetNumber());
+    list.SetItemText(nRow, 3, record.GetDispTime());
+    list.SetItemText(nRow, 4, record.GetContent());
 }
 
 int CSmsManage::FindRow(CListCtrlEx& list, long lKey) const
@@ -870,7 +874,7 @@ BOOL CSmsManage::Modify(IDataOp* pData)
         if (record->GetTime() != nullptr && record->GetTime()[0] != 0)
             cached->SetTime(record->GetTime());
     }
-    const CSMSRecord& shown = cached != nullptr ? *cached : *record;
+    CSMSRecord& shown = cached != nullptr ? *cached : *record;
     const int box = BoxOfLetter(shown.GetBox());
     if (box < 0 || box == BOX_DRAFT)
         return TRUE;
@@ -881,17 +885,9 @@ BOOL CSmsManage::Modify(IDataOp* pData)
         const int row = FindRow(list, id);
         if (row < 0)
             continue;
-        const BOOL unread = shown.GetRead() == L'N';
-        const CString name = ShownName(shown.GetName());
-        if (box == BOX_INBOX)
-            list.SetItem(row, 1, LVIF_TEXT | LVIF_IMAGE, name, unread ? IMG_UNREAD : IMG_READ, 0, 0, 0);
-        else
-            list.SetItemText(row, 1, name);
+        SetRowTexts(list, row, box, shown);
         if (box == BOX_REPORT)
-            list.SetItem(row, 0, LVIF_IMAGE, nullptr, unread ? IMG_UNREAD : IMG_READ, 0, 0, 0);
-        list.SetItemText(row, 2, shown.GetNumber());
-        list.SetItemText(row, 3, const_cast<CSMSRecord&>(shown).GetDispTime());
-        list.SetItemText(row, 4, shown.GetContent());
+            list.SetItem(row, 0, LVIF_IMAGE, nullptr, shown.GetRead() == L'N' ? IMG_UNREAD : IMG_READ, 0, 0, 0);
         list.EnsureVisible(row, FALSE);
     }
     return TRUE;

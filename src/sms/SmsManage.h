@@ -163,6 +163,8 @@ protected:
 
     // Rows and caches.
     BOOL InsertRecordRow(BOOL bLeft, long lKey, CSMSRecord& record);
+    // The name, number, time and content columns of a row.
+    void SetRowTexts(CListCtrlEx& list, int nRow, int nBox, CSMSRecord& record);
     int BoxOfLetter(TCHAR chBox) const;
     int FindRow(CListCtrlEx& list, long lKey) const;
     BOOL DeleteRow(BOOL bLeft, int nBox, long lKey);

@@ -11,6 +11,7 @@
 #include "framework/Messages.h"
 #include "sms/SmsHandOver.h"
 #include "netapi/ApiLoader.h"
+#include "sms/SMSList.h"
 #include "sms/SmsManage.h"
 
 #include <algorithm>
@@ -242,6 +243,26 @@ TEST_F(SmsManageTest, UnreadReportsStayAboveTheReadOnesAfterStoreChanges)
         Choose(CSmsManage::IDC_MANAGE_LEFT_STORE, QVIDS_SMS_MANAGER_TYPE_SIM);
         Choose(CSmsManage::IDC_MANAGE_LEFT_STORE, QVIDS_SMS_MANAGER_TYPE_PC);
     }
+}
+
+TEST_F(SmsManageTest, AMessageReadOnThePageTurnsReadInTheManagerAndKeepsItsTexts)
+{
+    Open();
+    Receive({"+4241 unread one"});
+    OpenManager();
+    CListCtrlEx& inbox = m_manage->GetList(TRUE, CSmsManage::BOX_INBOX);
+    ASSERT_EQ(inbox.GetItemCount(), 1);
+    auto nameImage = [&inbox] {
+        LVITEM item{};
+        item.mask = LVIF_IMAGE;
+        item.iSubItem = 1;
+        return inbox.GetItem(&item) ? item.iImage : -1;
+    };
+    ASSERT_EQ(nameImage(), CSMSList::IMG_UNREAD);
+    ASSERT_TRUE(m_page->GetList().MarkRowRead(DB_BOX_INBOX, 0));
+    ASSERT_TRUE(PumpUntil([&] { return nameImage() == CSMSList::IMG_READ; }, 5000));
+    EXPECT_EQ(inbox.GetItemText(0, 2), CString(L"+4241"));
+    EXPECT_EQ(inbox.GetItemText(0, 4), CString(L"unread one"));
 }
 
 TEST_F(SmsManageTest, DraftsOnBothSidesDisableTheTransferButtons)
