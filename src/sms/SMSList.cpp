@@ -65,7 +65,6 @@ void ListLog(WORD level, LPCTSTR text, long n1 = 0, long n2 = 0)
     WriteLog(LOG_MOD_GENERAL, level, CString(text), __FILE__, __LINE__, n1, n2);
 }
 
-
 template <size_t N>
 void AddColumns(CListCtrl& list, const ColumnDef (&cols)[N])
 {

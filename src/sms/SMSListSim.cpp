@@ -22,7 +22,6 @@
 #include "sms/ReadSMSStrategy.h"
 #include "sms/SmsHandOver.h"
 #include "sms/SmsRecordConvert.h"
-#include "sms/SmsText.h"
 #include "util/TextConvert.h"
 #include "util/UTStringA.h"
 #include "util/WriteLog.h"
