@@ -243,6 +243,8 @@ private:
     BOOL UsableNumber(const CString& strNumber);
     void PostToMain(UINT uMsg, CString* pText, CString* pExtra = nullptr);
     void ShowMessage();
+    // Double-click and Enter: a draft opens in the composer, a message in the detail pane.
+    void OpenRow(TCHAR chBox);
     void SetPageBusy(BOOL bBusy);
     void StartBatch(UINT uMsg, TCHAR chBox, CListCtrlDrawHead& list);
     // One step of the running batch: FALSE when it is over.
