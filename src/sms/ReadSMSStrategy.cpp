@@ -19,7 +19,7 @@ void SmsLog(WORD level, LPCTSTR text, long n1 = 0, long n2 = 0) {
 
 }  // namespace
 
-CReadSMSStrategy::CReadSMSStrategy(CWnd* pOwner, DWORD dwMemory) : m_pOwner(pOwner), m_dwMemory(dwMemory) {
+CReadSMSStrategy::CReadSMSStrategy(CWnd* pOwner, DWORD dwMemory) : m_dwMemory(dwMemory) {
     m_hOwner = pOwner ? pOwner->GetSafeHwnd() : nullptr;
     CWnd* main = AfxGetMainWnd();
     m_hMainWnd = main ? main->GetSafeHwnd() : nullptr;

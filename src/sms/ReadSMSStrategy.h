@@ -59,7 +59,6 @@ protected:
     void DeleteOnDevice(DWORD dwIndex);
     void ReleaseList();
 
-    CWnd* m_pOwner;
     SSmsListType m_smsList{};
     DWORD m_dwMemory;
     int m_nPos = 0;
