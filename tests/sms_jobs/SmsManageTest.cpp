@@ -223,9 +223,7 @@ TEST_F(SmsManageTest, UnreadReportsStayAboveTheReadOnesAfterStoreChanges)
     Open();
     Receive({"report +4251 r1", "report +4252 r2", "report +4253 u1", "report +4254 u2"});
     Sql("UPDATE DB_SMS SET read = 'Y' WHERE number IN ('+4251', '+4252')");
-    g_DBAPI.CloseDB();
-    WORD err = 0;
-    ASSERT_TRUE(g_DBAPI.InitDB(&err));
+    ReopenDB();
     OpenManager();
     Choose(CSmsManage::IDC_MANAGE_LEFT_BOX, QVIDS_SMS_REPORT_BOX);
     for (int pass = 0; pass < 2; ++pass) {
@@ -352,9 +350,7 @@ TEST_F(SmsManageTest, AMessageWithoutANumberIsNotWrittenToTheSim)
     Open();
     Receive({"+4171 numbered"});
     Sql("UPDATE DB_SMS SET number = char(1) WHERE number = '+4171'");
-    g_DBAPI.CloseDB();
-    WORD err = 0;
-    ASSERT_TRUE(g_DBAPI.InitDB(&err));
+    ReopenDB();
     OpenManager();
     Choose(CSmsManage::IDC_MANAGE_RIGHT_STORE, QVIDS_SMS_MANAGER_TYPE_SIM);
     SelectAll(m_manage->GetList(TRUE, CSmsManage::BOX_INBOX));
@@ -434,9 +430,7 @@ TEST_F(SmsManageTest, AMessageTooLongForADeviceRecordIsRefusedNotCut)
     Receive({"+4241 short"});
     // A PC message longer than one device record holds.
     Sql("UPDATE DB_SMS SET content = printf('%.300c', 'x'), codeType = 'U' WHERE number = '+4241'");
-    g_DBAPI.CloseDB();
-    WORD err = 0;
-    ASSERT_TRUE(g_DBAPI.InitDB(&err));
+    ReopenDB();
     OpenManager();
     SelectAll(m_manage->GetList(TRUE, CSmsManage::BOX_INBOX));
     ExpectMessageBox(IDOK, Res(QVIDS_SMS_TOO_LONG_FOR_STORE));
