@@ -5,6 +5,7 @@
 #include "netapi/ApiLoader.h"
 #include "sms/SmsApi.h"
 #include "sms/SmsHandOver.h"
+#include "sms/SmsRecordConvert.h"
 #include "util/WriteLog.h"
 
 #include <ui/wnd.h>
@@ -72,15 +73,15 @@ int CReadSMSStrategy::Execute() {
     }
 
     const BYTE kind = entry.byMsgType;
-    if ((kind == kKindVoiceMail || kind == kKindVoiceMailText) && m_hMainWnd) {
+    if ((kind == kSmsKindVoiceMail || kind == kSmsKindVoiceMailText) && m_hMainWnd) {
         const BYTE count = reinterpret_cast<const BYTE*>(&entry)[kVoiceMailCountOffset];
         ::PostMessage(m_hMainWnd, WM_VOICEMAIL_COUNT, count, 0);
     }
 
     bool handOver = true;
-    if (kind == kKindVoiceMail) {
+    if (kind == kSmsKindVoiceMail) {
         handOver = false;
-    } else if (kind == kKindVoiceMailText) {
+    } else if (kind == kSmsKindVoiceMailText) {
         entry.byMsgType = 0;
         if (reinterpret_cast<const char*>(&entry)[kTextOffset] == '\0') handOver = false;
     }

@@ -529,7 +529,7 @@ DWORD WINAPI CSmsManage::ReaderThread(LPVOID pParam)
             ::PostMessage(param->hDlg, WM_SMS_LOAD_PROGRESS, LOAD_FAILED, static_cast<LPARAM>(side));
             return 0;
         }
-        if (nv && (entry->stMsg.byMsgType == 6 || entry->stMsg.byMsgType == 7)) {
+        if (nv && (entry->stMsg.byMsgType == kSmsKindVoiceMail || entry->stMsg.byMsgType == kSmsKindVoiceMailText)) {
             // The dialog takes the entry, also when it is gone (then nobody does).
             if (!::PostMessage(param->hDlg, WM_SMS_VOICEMAIL_RECORD, reinterpret_cast<WPARAM>(entry), 0))
                 delete entry;
