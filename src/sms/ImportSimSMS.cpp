@@ -20,10 +20,7 @@ void ImportLog(WORD level, LPCTSTR text, long n1 = 0, long n2 = 0)
 
 }  // namespace
 
-CImportSimSMS::CImportSimSMS(CWnd* pOwner) : m_pOwner(pOwner)
-{
-    m_hOwner = pOwner != nullptr ? pOwner->GetSafeHwnd() : nullptr;
-}
+CImportSimSMS::CImportSimSMS(CWnd* pOwner) : m_hOwner(pOwner != nullptr ? pOwner->GetSafeHwnd() : nullptr) {}
 
 CImportSimSMS::~CImportSimSMS()
 {

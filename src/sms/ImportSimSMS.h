@@ -47,7 +47,6 @@ public:
 private:
     void ReleaseList();
 
-    CWnd* m_pOwner;
     SSmsListType m_msgList{};
     int m_nIndex = 0;
     int m_nFailed = 0;

@@ -5,6 +5,7 @@
 #include "netapi/ApiLoader.h"
 #include "sms/SmsApi.h"
 #include "sms/SmsHandOver.h"
+#include "sms/SmsRecordConvert.h"
 #include "util/WriteLog.h"
 
 #include <ui/wnd.h>
@@ -19,7 +20,7 @@ void SmsLog(WORD level, LPCTSTR text, long n1 = 0, long n2 = 0) {
 
 }  // namespace
 
-CReadSMSStrategy::CReadSMSStrategy(CWnd* pOwner, DWORD dwMemory) : m_pOwner(pOwner), m_dwMemory(dwMemory) {
+CReadSMSStrategy::CReadSMSStrategy(CWnd* pOwner, DWORD dwMemory) : m_dwMemory(dwMemory) {
     m_hOwner = pOwner ? pOwner->GetSafeHwnd() : nullptr;
     CWnd* main = AfxGetMainWnd();
     m_hMainWnd = main ? main->GetSafeHwnd() : nullptr;
@@ -72,15 +73,15 @@ int CReadSMSStrategy::Execute() {
     }
 
     const BYTE kind = entry.byMsgType;
-    if ((kind == kKindVoiceMail || kind == kKindVoiceMailText) && m_hMainWnd) {
+    if ((kind == kSmsKindVoiceMail || kind == kSmsKindVoiceMailText) && m_hMainWnd) {
         const BYTE count = reinterpret_cast<const BYTE*>(&entry)[kVoiceMailCountOffset];
         ::PostMessage(m_hMainWnd, WM_VOICEMAIL_COUNT, count, 0);
     }
 
     bool handOver = true;
-    if (kind == kKindVoiceMail) {
+    if (kind == kSmsKindVoiceMail) {
         handOver = false;
-    } else if (kind == kKindVoiceMailText) {
+    } else if (kind == kSmsKindVoiceMailText) {
         entry.byMsgType = 0;
         if (reinterpret_cast<const char*>(&entry)[kTextOffset] == '\0') handOver = false;
     }

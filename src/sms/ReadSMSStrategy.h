@@ -47,9 +47,7 @@ public:
     int GetFailedCount() const { return m_nFailed; }
     const std::vector<DWORD>& GetUnreadIndexes() const { return m_arrUnread; }
 
-    // Entry kinds of voice-mail indications and the byte with their count.
-    static constexpr BYTE kKindVoiceMail = 6;
-    static constexpr BYTE kKindVoiceMailText = 7;
+    // The byte of a voice-mail indication with its count.
     static constexpr size_t kVoiceMailCountOffset = 278;
     static constexpr size_t kTextOffset = 48;
 
@@ -59,7 +57,6 @@ protected:
     void DeleteOnDevice(DWORD dwIndex);
     void ReleaseList();
 
-    CWnd* m_pOwner;
     SSmsListType m_smsList{};
     DWORD m_dwMemory;
     int m_nPos = 0;

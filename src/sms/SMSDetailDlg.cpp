@@ -42,7 +42,6 @@ void DetailLog(WORD level, LPCTSTR text, long n1 = 0)
 
 using smstext::ShownName;
 
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CSMSDetailDlg, CSMSPane)

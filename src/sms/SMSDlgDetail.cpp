@@ -25,14 +25,8 @@ LRESULT CSMSDlg::OnShowDetail(WPARAM wParam, LPARAM)
     m_dlgDetail.m_record = *record;
     m_dlgDetail.UpdataReview();
     const TCHAR from = m_chCurPane;
-    if (from == L'R' || from == L'S' || from == L'N') {
-        if (CListCtrlDrawHead* list = m_dlgList.GetCurBoxPtr(from))
-            list->ShowWindow(SW_HIDE);
-        m_dlgList.ShowWindow(SW_HIDE);
-    } else {
-        HideCurrentPane();
-        m_dlgList.ShowWindow(SW_HIDE);
-    }
+    HideCurrentPane();
+    m_dlgList.ShowWindow(SW_HIDE);
     if (from == L'N')
         m_dlgDetail.ShowReportButtons();
     else if (from == L'R')

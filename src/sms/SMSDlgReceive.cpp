@@ -26,9 +26,6 @@
 namespace {
 
 constexpr uint32_t kErrorBusy = 10000;
-constexpr BYTE kTypeVoiceMail = 6;
-constexpr BYTE kTypeVoiceMailText = 7;
-constexpr BYTE kTypeReport = 1;
 constexpr BYTE kDirectionReadReport = 2;
 constexpr BYTE kDirectionUnknown = 255;
 constexpr DWORD kAppearMs = 500;
@@ -173,11 +170,11 @@ LRESULT CSMSDlg::OnReadDone(WPARAM wParam, LPARAM)
     } else {
         SSmsMsgType& msg = result->msg;
         BOOL store = TRUE;
-        if (msg.byMsgType == kTypeVoiceMail || msg.byMsgType == kTypeVoiceMailText) {
+        if (msg.byMsgType == kSmsKindVoiceMail || msg.byMsgType == kSmsKindVoiceMailText) {
             const BOOL told = ::PostMessage(MainHwnd(), WM_VOICEMAIL_COUNT, msg.byTotalParts, 0);
-            if (msg.byMsgType == kTypeVoiceMailText)
+            if (msg.byMsgType == kSmsKindVoiceMailText)
                 msg.byMsgType = 0;
-            if (msg.byMsgType == kTypeVoiceMail || !HasText(msg)) {
+            if (msg.byMsgType == kSmsKindVoiceMail || !HasText(msg)) {
                 store = FALSE;
                 // The count was all it carried: once the main window has it, the notice may go.
                 if (told)
@@ -408,7 +405,7 @@ void CSMSDlg::NotifyNewSms(int nKind)
             RoadLog(LOG_WARN, L"CSMSDlg -> the alert sound did not play");
     }
     if (m_dwHaveWnd == 1) {
-        const BOOL report = m_recNewSms.GetMsgType() == kTypeReport;
+        const BOOL report = m_recNewSms.GetMsgType() == kSmsKindReport;
         CString title;
         if (nKind == ARRIVAL_PLAIN)
             CResMgr::Instance()->GetString(title, report ? QVIDS_NEW_SMS_REPORT : QVIDS_NEW_SMS);

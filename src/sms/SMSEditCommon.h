@@ -5,7 +5,6 @@
 
 #include "ResMgr/ResID.h"
 #include "ResMgr/ResMgr.h"
-#include "sms/SmsText.h"
 #include "util/TimeText.h"
 #include "util/WriteLog.h"
 

@@ -43,7 +43,6 @@ const DLGTEMPLATEEX kListDlg = {CSMSList::IDD, WS_CHILD | DS_CONTROL, 0, {0, 0, 
                                 kListItems, std::size(kListItems)};
 UI_REGISTER_DIALOG(kListDlg);
 
-constexpr COLORREF kFrameColour = RGB(134, 134, 131);
 // Longest content a row gives to the preview.
 constexpr int kContentUnits = 1001;
 
@@ -66,7 +65,6 @@ void ListLog(WORD level, LPCTSTR text, long n1 = 0, long n2 = 0)
     WriteLog(LOG_MOD_GENERAL, level, CString(text), __FILE__, __LINE__, n1, n2);
 }
 
-
 template <size_t N>
 void AddColumns(CListCtrl& list, const ColumnDef (&cols)[N])
 {
@@ -79,11 +77,8 @@ using smstext::ShownName;
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CSMSList, CDialog)
-    ON_WM_CREATE()
+BEGIN_MESSAGE_MAP(CSMSList, CSMSPane)
     ON_WM_DESTROY()
-    ON_WM_PAINT()
-    ON_WM_CTLCOLOR()
     ON_MESSAGE(WM_SMS_SAVE, OnSMSSave)
     ON_MESSAGE(WM_SMS_SENT, OnSMSSave)
     ON_MESSAGE(WM_LIST_DEL, OnListDel)
@@ -133,7 +128,7 @@ BEGIN_MESSAGE_MAP(CSMSList, CDialog)
     ON_WM_TIMER()
 END_MESSAGE_MAP()
 
-CSMSList::CSMSList(CWnd* pParent) : CDialog(IDD, pParent) {}
+CSMSList::CSMSList(CWnd* pParent) : CSMSPane(IDD, pParent) {}
 
 CSMSList::~CSMSList() = default;
 
@@ -147,14 +142,6 @@ void CSMSList::DoDataExchange(CDataExchange* pDX)
     DDX_Control(pDX, IDC_LIST_INBOX, m_listInbox);
     DDX_Control(pDX, IDC_LIST_OUTBOX, m_listOutbox);
     DDX_Text(pDX, IDC_SMS_PREVIEW, m_strContent);
-}
-
-int CSMSList::OnCreate(LPCREATESTRUCT cs)
-{
-    if (CDialog::OnCreate(cs) == -1)
-        return -1;
-    m_brWhite.CreateSolidBrush(RGB(255, 255, 255));
-    return 0;
 }
 
 BOOL CSMSList::OnInitDialog()
@@ -244,25 +231,6 @@ void CSMSList::OnDestroy()
         CDataSetMgr::Instance()->SetDataSetOwner(nullptr, DATASET_SMS);
     CloseJobWindows();
     CDialog::OnDestroy();
-}
-
-void CSMSList::OnPaint()
-{
-    CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, RGB(255, 255, 255));
-    CBrush frame;
-    frame.CreateSolidBrush(kFrameColour);
-    dc.FrameRect(&m_rcList, &frame);
-    dc.FrameRect(&m_rcEdit, &frame);
-}
-
-HBRUSH CSMSList::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
-{
-    if (nCtlColor == CTLCOLOR_DLG)
-        return static_cast<HBRUSH>(m_brWhite.GetSafeHandle());
-    return CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
 }
 
 // ------------------------------------------------------------------ loading

@@ -15,6 +15,7 @@
 #include "controls/ProgressDlg.h"
 #include "controls/ProgressThread.h"
 #include "database/SMSRecord.h"
+#include "sms/SMSPane.h"
 
 #include <ui/ui.h>
 #include <win/win.h>
@@ -23,7 +24,7 @@
 
 class CAddrProgressDlg;
 
-class CSMSList : public CDialog {
+class CSMSList : public CSMSPane {
 public:
     enum { IDD = 18086 };
     enum {
@@ -168,10 +169,8 @@ protected:
     void OnOK() override {}
     void OnCancel() override {}
 
-    afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnDestroy();
-    afx_msg void OnPaint();
-    afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+    std::vector<CRect> GetFrames() const override { return {m_rcList, m_rcEdit}; }
     afx_msg LRESULT OnSMSSave(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnListDel(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDeleteDraft(WPARAM wParam, LPARAM lParam);
@@ -244,6 +243,8 @@ private:
     BOOL UsableNumber(const CString& strNumber);
     void PostToMain(UINT uMsg, CString* pText, CString* pExtra = nullptr);
     void ShowMessage();
+    // Double-click and Enter: a draft opens in the composer, a message in the detail pane.
+    void OpenRow(TCHAR chBox);
     void SetPageBusy(BOOL bBusy);
     void StartBatch(UINT uMsg, TCHAR chBox, CListCtrlDrawHead& list);
     // One step of the running batch: FALSE when it is over.
@@ -326,7 +327,6 @@ private:
     UINT m_uPostMsg = 0;
     WPARAM m_wPostParam = 0;
     LPARAM m_lPostParam = 0;
-    CBrush m_brWhite;
     CImageList m_ilIcons;
     CImageList m_ilSortArrows;
     CRect m_rcList{0, 0, 459, 204};

@@ -350,20 +350,21 @@ void CSMSList::OnDblclkList(UINT id, NMHDR* pNMHDR, LRESULT* pResult)
     const auto* info = reinterpret_cast<NMITEMACTIVATE*>(pNMHDR);
     if (info->iItem < 0)
         return;
-    const TCHAR box = BoxOfList(id);
-    if (box == DB_BOX_DRAFT)
-        OnBtnEdit();
-    else if (box != BOX_TRASH)
-        ShowMessage();
+    OpenRow(BoxOfList(id));
 }
 
 LRESULT CSMSList::OnListEnter(WPARAM, LPARAM)
 {
-    if (m_chBox == DB_BOX_DRAFT)
-        OnBtnEdit();
-    else if (m_chBox != BOX_TRASH)
-        ShowMessage();
+    OpenRow(m_chBox);
     return 0;
+}
+
+void CSMSList::OpenRow(TCHAR chBox)
+{
+    if (chBox == DB_BOX_DRAFT)
+        OnBtnEdit();
+    else if (chBox != BOX_TRASH)
+        ShowMessage();
 }
 
 LRESULT CSMSList::OnListDeleteKey(WPARAM, LPARAM)
@@ -632,9 +633,7 @@ void CSMSList::OnMenuExport()
         exporter.RemoveColumn(0);   // the icon column
     if (exporter.Export(dlg.GetPathName(), L"", L"\t", 0, LVNI_SELECTED))
         Prompt(QVIDS_OPERATION_FINISHED);
-    else {
-        CString caption;
-        CResMgr::Instance()->GetString(caption, QVIDS_CAPTION_WARN);
-        ::MessageBox(BoxOwner(), exporter.GetErrorText(), caption, MB_OK | MB_ICONEXCLAMATION);
-    }
+    else
+        ::MessageBox(BoxOwner(), exporter.GetErrorText(), CResMgr::Text(QVIDS_CAPTION_WARN),
+                     MB_OK | MB_ICONEXCLAMATION);
 }

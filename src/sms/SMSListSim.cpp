@@ -22,7 +22,6 @@
 #include "sms/ReadSMSStrategy.h"
 #include "sms/SmsHandOver.h"
 #include "sms/SmsRecordConvert.h"
-#include "sms/SmsText.h"
 #include "util/TextConvert.h"
 #include "util/UTStringA.h"
 #include "util/WriteLog.h"
@@ -38,7 +37,6 @@ void SimLog(WORD level, LPCTSTR text, long n1 = 0, long n2 = 0)
 {
     WriteLog(LOG_MOD_GENERAL, level, CString(text), __FILE__, __LINE__, n1, n2);
 }
-
 
 // What the export thread gets: handles only, and the SMS ids of the rows
 // that were selected when the export started, top to bottom.
@@ -266,10 +264,7 @@ LRESULT CSMSList::OnSimSMSExport(WPARAM, LPARAM)
         return 0;
     }
     // The rows as selected now; the worker never reads the list itself.
-    CListCtrlDrawHead& list = m_chBox == DB_BOX_INBOX ? m_listInbox : m_listOutbox;
-    std::vector<long> ids;
-    for (intptr_t pos = list.GetFirstSelectedItemPosition(); pos != 0;)
-        ids.push_back(static_cast<long>(list.GetItemData(list.GetNextSelectedItem(pos))));
+    std::vector<long> ids = SelectedIDs(m_chBox == DB_BOX_INBOX ? m_listInbox : m_listOutbox);
     if (ids.empty()) {
         SimLog(LOG_INFO, L"CSMSList::OnSimSMSExport -> nothing selected");
         ResMessageBox(BoxOwner(), QVIDS_SMS_SELECT, QVIDS_CAPTION_PROMPT,

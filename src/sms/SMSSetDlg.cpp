@@ -6,7 +6,6 @@
 #include "common/DeviceCall.h"
 #include "common/NetCardStatus.h"
 #include "sms/SmsLevelText.h"
-#include "sms/SmsText.h"
 #include "util/WriteLog.h"
 
 #include <iterator>
@@ -46,7 +45,6 @@ void SetLog(WORD level, LPCTSTR text, long n1 = 0, long n2 = 0)
 {
     WriteLog(LOG_MOD_SMS, level, CString(text), __FILE__, __LINE__, n1, n2);
 }
-
 
 }  // namespace
 

@@ -82,7 +82,6 @@ void ManageLog(WORD level, LPCTSTR text, long n1 = 0, long n2 = 0)
     WriteLog(LOG_MOD_SMS, level, CString(text), __FILE__, __LINE__, n1, n2);
 }
 
-
 using smstext::ShownName;
 
 // What a reader thread gets; it frees it.
@@ -299,8 +298,7 @@ void CSmsManage::OnStoreChosen(BOOL bLeft)
     const int code = static_cast<int>(combo.GetItemData(sel));
     int& store = bLeft ? m_nLeftStore : m_nRightStore;
     int& otherStore = bLeft ? m_nRightStore : m_nLeftStore;
-    const BOOL readOk = code == SMS_STORE_PC ? m_bPcReadOk : code == SMS_STORE_NV ? m_bNvReadOk : m_bSimReadOk;
-    if (code == store && readOk)
+    if (code == store && m_bReadOk[code])
         return;
     ClearSide(bLeft);
     store = code;
@@ -327,12 +325,7 @@ void CSmsManage::OnStoreChosen(BOOL bLeft)
     const BOOL filled = InsertList(store, bLeft);
     if (!filled)
         ManageLog(LOG_WARN, L"CSmsManage -> the side could not be filled", store, bLeft);
-    if (store == SMS_STORE_PC)
-        m_bPcReadOk = filled;
-    else if (store == SMS_STORE_NV)
-        m_bNvReadOk = filled;
-    else
-        m_bSimReadOk = filled;
+    m_bReadOk[store] = filled;
     ShowSide(bLeft);
 }
 
@@ -364,22 +357,24 @@ void CSmsManage::UpdatePosCmd(BOOL bLeft)
 
 void CSmsManage::OnLeftBox()
 {
-    const int sel = m_cmbLeftBox.GetCurSel();
-    const int code = sel >= 0 ? static_cast<int>(m_cmbLeftBox.GetItemData(sel)) : m_nLeftBox;
-    if (code == m_nLeftBox)
-        return;
-    m_nLeftBox = code;
-    ShowSide(TRUE);
+    OnBoxChosen(TRUE);
 }
 
 void CSmsManage::OnRightBox()
 {
-    const int sel = m_cmbRightBox.GetCurSel();
-    const int code = sel >= 0 ? static_cast<int>(m_cmbRightBox.GetItemData(sel)) : m_nRightBox;
-    if (code == m_nRightBox)
+    OnBoxChosen(FALSE);
+}
+
+void CSmsManage::OnBoxChosen(BOOL bLeft)
+{
+    CComboBox& combo = bLeft ? m_cmbLeftBox : m_cmbRightBox;
+    int& box = bLeft ? m_nLeftBox : m_nRightBox;
+    const int sel = combo.GetCurSel();
+    const int code = sel >= 0 ? static_cast<int>(combo.GetItemData(sel)) : box;
+    if (code == box)
         return;
-    m_nRightBox = code;
-    ShowSide(FALSE);
+    box = code;
+    ShowSide(bLeft);
 }
 
 void CSmsManage::ShowSide(BOOL bLeft)
@@ -534,7 +529,7 @@ DWORD WINAPI CSmsManage::ReaderThread(LPVOID pParam)
             ::PostMessage(param->hDlg, WM_SMS_LOAD_PROGRESS, LOAD_FAILED, static_cast<LPARAM>(side));
             return 0;
         }
-        if (nv && (entry->stMsg.byMsgType == 6 || entry->stMsg.byMsgType == 7)) {
+        if (nv && (entry->stMsg.byMsgType == kSmsKindVoiceMail || entry->stMsg.byMsgType == kSmsKindVoiceMailText)) {
             // The dialog takes the entry, also when it is gone (then nobody does).
             if (!::PostMessage(param->hDlg, WM_SMS_VOICEMAIL_RECORD, reinterpret_cast<WPARAM>(entry), 0))
                 delete entry;
@@ -574,10 +569,8 @@ LRESULT CSmsManage::OnLoadProgress(WPARAM wParam, LPARAM lParam)
         if (m_pLoadingCache != nullptr)
             m_pLoadingCache->clear();
         ClearSide(left);
-        if (m_nLoadingStore == SMS_STORE_SIM)
-            m_bSimReadOk = FALSE;
-        else if (m_nLoadingStore == SMS_STORE_NV)
-            m_bNvReadOk = FALSE;
+        if (m_nLoadingStore >= 0)
+            m_bReadOk[m_nLoadingStore] = FALSE;
         if (m_bHasVoiceMail && m_nLoadingStore == SMS_STORE_NV)
             InsertVoiceMailRow(left);
         break;
@@ -659,10 +652,8 @@ void CSmsManage::InsertVoiceMailRow(BOOL bLeft)
                                     unread ? IMG_UNREAD : IMG_READ, 0);
     if (row < 0)
         return;
-    list.SetItem(row, 1, LVIF_TEXT | LVIF_IMAGE, name, unread ? IMG_UNREAD : IMG_READ, 0, 0, 0);
-    list.SetItemText(row, 2, m_recVoiceMail.GetNumber());
-    list.SetItemText(row, 3, m_recVoiceMail.GetDispTime());
-    list.SetItemText(row, 4, m_recVoiceMail.GetContent());
+    // Its name column carries the read image, as in the inbox.
+    SetRowTexts(list, row, BOX_INBOX, m_recVoiceMail);
     list.ReSort();
     list.EnsureVisible(row, FALSE);
 }
@@ -735,16 +726,22 @@ BOOL CSmsManage::InsertRecordRow(BOOL bLeft, long lKey, CSMSRecord& record)
         ManageLog(LOG_WARN, L"CSmsManage::InsertRecordRow -> the row could not be added", lKey);
         return FALSE;
     }
-    if (box == BOX_INBOX)
-        list.SetItem(row, 1, LVIF_TEXT | LVIF_IMAGE, name, unread ? IMG_UNREAD : IMG_READ, 0, 0, 0);
-    else
-        list.SetItemText(row, 1, name);
-    list.SetItemText(row, 2, record.GetNumber());
-    list.SetItemText(row, 3, record.GetDispTime());
-    list.SetItemText(row, 4, record.GetContent());
+    SetRowTexts(list, row, box, record);
     list.ReSort();
     list.EnsureVisible(FindRow(list, lKey), FALSE);
     return TRUE;
+}
+
+void CSmsManage::SetRowTexts(CListCtrlEx& list, int nRow, int nBox, CSMSRecord& record)
+{
+    const CString name = ShownName(record.GetName());
+    if (nBox == BOX_INBOX)
+        list.SetItem(nRow, 1, LVIF_TEXT | LVIF_IMAGE, name, record.GetRead() == L'N' ? IMG_UNREAD : IMG_READ, 0, 0, 0);
+    else
+        list.SetItemText(nRow, 1, name);
+    list.SetItemText(nRow, 2, record.GetNumber());
+    list.SetItemText(nRow, 3, record.GetDispTime());
+    list.SetItemText(nRow, 4, record.GetContent());
 }
 
 int CSmsManage::FindRow(CListCtrlEx& list, long lKey) const
@@ -791,9 +788,8 @@ const CSMSRecord* CSmsManage::FindCached(int nStore, long lKey) const
 
 CSMSRecord* CSmsManage::GetSMSRecord(int nStore, long lKey)
 {
-    for (auto& cached : CacheOf(nStore))
-        if (cached.key == lKey)
-            return &cached.record;
+    if (const CSMSRecord* cached = FindCached(nStore, lKey))
+        return const_cast<CSMSRecord*>(cached);
     ManageLog(LOG_INFO, L"CSmsManage -> no cached record of the key", lKey, nStore);
     return nullptr;
 }
@@ -878,7 +874,7 @@ BOOL CSmsManage::Modify(IDataOp* pData)
         if (record->GetTime() != nullptr && record->GetTime()[0] != 0)
             cached->SetTime(record->GetTime());
     }
-    const CSMSRecord& shown = cached != nullptr ? *cached : *record;
+    CSMSRecord& shown = cached != nullptr ? *cached : *record;
     const int box = BoxOfLetter(shown.GetBox());
     if (box < 0 || box == BOX_DRAFT)
         return TRUE;
@@ -889,17 +885,9 @@ BOOL CSmsManage::Modify(IDataOp* pData)
         const int row = FindRow(list, id);
         if (row < 0)
             continue;
-        const BOOL unread = shown.GetRead() == L'N';
-        const CString name = ShownName(shown.GetName());
-        if (box == BOX_INBOX)
-            list.SetItem(row, 1, LVIF_TEXT | LVIF_IMAGE, name, unread ? IMG_UNREAD : IMG_READ, 0, 0, 0);
-        else
-            list.SetItemText(row, 1, name);
+        SetRowTexts(list, row, box, shown);
         if (box == BOX_REPORT)
-            list.SetItem(row, 0, LVIF_IMAGE, nullptr, unread ? IMG_UNREAD : IMG_READ, 0, 0, 0);
-        list.SetItemText(row, 2, shown.GetNumber());
-        list.SetItemText(row, 3, const_cast<CSMSRecord&>(shown).GetDispTime());
-        list.SetItemText(row, 4, shown.GetContent());
+            list.SetItem(row, 0, LVIF_IMAGE, nullptr, shown.GetRead() == L'N' ? IMG_UNREAD : IMG_READ, 0, 0, 0);
         list.EnsureVisible(row, FALSE);
     }
     return TRUE;

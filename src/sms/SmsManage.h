@@ -143,6 +143,7 @@ protected:
     void UpdateTypeCmb(CComboBox& other, int nExclude, int nKeep);
     void UpdatePosCmd(BOOL bLeft);
     void OnStoreChosen(BOOL bLeft);
+    void OnBoxChosen(BOOL bLeft);
     void ShowSide(BOOL bLeft);
     void UpdateButtons();
     void ClearSide(BOOL bLeft);
@@ -162,6 +163,8 @@ protected:
 
     // Rows and caches.
     BOOL InsertRecordRow(BOOL bLeft, long lKey, CSMSRecord& record);
+    // The name, number, time and content columns of a row.
+    void SetRowTexts(CListCtrlEx& list, int nRow, int nBox, CSMSRecord& record);
     int BoxOfLetter(TCHAR chBox) const;
     int FindRow(CListCtrlEx& list, long lKey) const;
     BOOL DeleteRow(BOOL bLeft, int nBox, long lKey);
@@ -188,9 +191,8 @@ protected:
     BOOL m_bLeftChanged = TRUE;
     BOOL m_bHasVoiceMail = FALSE;
     CSMSRecord m_recVoiceMail;
-    BOOL m_bNvReadOk = TRUE;
-    BOOL m_bSimReadOk = TRUE;
-    BOOL m_bPcReadOk = TRUE;
+    // By store: FALSE after its last reading failed, so choosing it again reads again.
+    BOOL m_bReadOk[3] = {TRUE, TRUE, TRUE};
     CImageList m_ilSort;
     CImageList m_ilIcons;
     int m_nLeftStore = 0;

@@ -5,6 +5,11 @@
 #include "HostAPI.h"
 #include "database/SMSRecord.h"
 
+// Kinds of device message (byMsgType) that the SMS windows tell apart.
+constexpr BYTE kSmsKindReport = 1;
+constexpr BYTE kSmsKindVoiceMail = 6;       // a voice-mail notice, only its count
+constexpr BYTE kSmsKindVoiceMailText = 7;   // a voice-mail notice that may carry a text
+
 // Fills the record from the device message (the sender's contact name
 // included); FALSE when a field is refused.
 inline BOOL SetSMSRecord(const SSmsMsgType& msg, CSMSRecord& record)

@@ -1,9 +1,8 @@
-// Texts as the SMS windows show them: a resource text by its id, and a stored name or number.
+// Stored texts as the SMS windows show them.
 #pragma once
 
 #include <win/win.h>
 
-#include "ResMgr/ResMgr.h"
 #include "database/DBDefine.h"
 
 namespace smstext {

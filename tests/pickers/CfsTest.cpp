@@ -176,10 +176,8 @@ TEST_F(CfsTest, APickedNumberOverTheLimitIsRefused)
     PickedCfsDlg dlg;
     dlg.SetMainWnd(&m_main);
     dlg.picked = L"1234567890123456789012345678";   // 28 digits, one more than "*21*$#" takes
-    CString limitText;
-    CResMgr::Instance()->GetString(limitText, QVIDS_CFS_TELE_LIMIT);
     CString expected;
-    expected.Format(limitText, 27);
+    expected.Format(Res(QVIDS_CFS_TELE_LIMIT), 27);
     Script script;
     script.On(C::IDC_CFS_NUMBER, [&](HWND d) {
         Type(d, L"55");

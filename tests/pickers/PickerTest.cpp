@@ -9,6 +9,8 @@
 #include "database/DBAPI.h"
 #include "database/DBLockGuard.h"
 
+#include "TestDatabase.h"
+
 namespace pickers {
 namespace {
 
@@ -269,9 +271,7 @@ TEST_F(PickerTest, AnUnreadableContactEndsTheLoadingWithTheDatabaseError)
         CDBLockGuard guard(g_DBAPI);
         g_DBAPI.ExecuteSQL(L"UPDATE DB_Number SET PhoneNumber = 'not a number' WHERE PID = 2");
     }
-    g_DBAPI.CloseDB();
-    WORD err = 0;
-    ASSERT_TRUE(g_DBAPI.InitDB(&err));
+    ASSERT_TRUE(nkdm_test::ReopenDatabase());
     CAddressPopUpDlg dlg;
     ui::testing::ExpectMessageBox(IDOK, Res(QVIDS_ADRBK_ERROR_DB));
     Script script;

@@ -22,6 +22,8 @@ protected:
         for (TCHAR b : {L'R', L'S', L'B', L'U', L'N'})
             m_list->GetCurBoxPtr(b)->ShowWindow(b == box ? SW_SHOW : SW_HIDE);
         m_list->m_chBox = box;
+        // The page shows each folder with its own command row.
+        m_list->ShowFolderButtons(box);
         ui::testing::Pump();
     }
 };

@@ -11,6 +11,7 @@
 #include "framework/Messages.h"
 #include "sms/SmsHandOver.h"
 #include "netapi/ApiLoader.h"
+#include "sms/SMSList.h"
 #include "sms/SmsManage.h"
 
 #include <algorithm>
@@ -222,9 +223,7 @@ TEST_F(SmsManageTest, UnreadReportsStayAboveTheReadOnesAfterStoreChanges)
     Open();
     Receive({"report +4251 r1", "report +4252 r2", "report +4253 u1", "report +4254 u2"});
     Sql("UPDATE DB_SMS SET read = 'Y' WHERE number IN ('+4251', '+4252')");
-    g_DBAPI.CloseDB();
-    WORD err = 0;
-    ASSERT_TRUE(g_DBAPI.InitDB(&err));
+    ReopenDB();
     OpenManager();
     Choose(CSmsManage::IDC_MANAGE_LEFT_BOX, QVIDS_SMS_REPORT_BOX);
     for (int pass = 0; pass < 2; ++pass) {
@@ -242,6 +241,26 @@ TEST_F(SmsManageTest, UnreadReportsStayAboveTheReadOnesAfterStoreChanges)
         Choose(CSmsManage::IDC_MANAGE_LEFT_STORE, QVIDS_SMS_MANAGER_TYPE_SIM);
         Choose(CSmsManage::IDC_MANAGE_LEFT_STORE, QVIDS_SMS_MANAGER_TYPE_PC);
     }
+}
+
+TEST_F(SmsManageTest, AMessageReadOnThePageTurnsReadInTheManagerAndKeepsItsTexts)
+{
+    Open();
+    Receive({"+4241 unread one"});
+    OpenManager();
+    CListCtrlEx& inbox = m_manage->GetList(TRUE, CSmsManage::BOX_INBOX);
+    ASSERT_EQ(inbox.GetItemCount(), 1);
+    auto nameImage = [&inbox] {
+        LVITEM item{};
+        item.mask = LVIF_IMAGE;
+        item.iSubItem = 1;
+        return inbox.GetItem(&item) ? item.iImage : -1;
+    };
+    ASSERT_EQ(nameImage(), CSMSList::IMG_UNREAD);
+    ASSERT_TRUE(m_page->GetList().MarkRowRead(DB_BOX_INBOX, 0));
+    ASSERT_TRUE(PumpUntil([&] { return nameImage() == CSMSList::IMG_READ; }, 5000));
+    EXPECT_EQ(inbox.GetItemText(0, 2), CString(L"+4241"));
+    EXPECT_EQ(inbox.GetItemText(0, 4), CString(L"unread one"));
 }
 
 TEST_F(SmsManageTest, DraftsOnBothSidesDisableTheTransferButtons)
@@ -331,9 +350,7 @@ TEST_F(SmsManageTest, AMessageWithoutANumberIsNotWrittenToTheSim)
     Open();
     Receive({"+4171 numbered"});
     Sql("UPDATE DB_SMS SET number = char(1) WHERE number = '+4171'");
-    g_DBAPI.CloseDB();
-    WORD err = 0;
-    ASSERT_TRUE(g_DBAPI.InitDB(&err));
+    ReopenDB();
     OpenManager();
     Choose(CSmsManage::IDC_MANAGE_RIGHT_STORE, QVIDS_SMS_MANAGER_TYPE_SIM);
     SelectAll(m_manage->GetList(TRUE, CSmsManage::BOX_INBOX));
@@ -413,9 +430,7 @@ TEST_F(SmsManageTest, AMessageTooLongForADeviceRecordIsRefusedNotCut)
     Receive({"+4241 short"});
     // A PC message longer than one device record holds.
     Sql("UPDATE DB_SMS SET content = printf('%.300c', 'x'), codeType = 'U' WHERE number = '+4241'");
-    g_DBAPI.CloseDB();
-    WORD err = 0;
-    ASSERT_TRUE(g_DBAPI.InitDB(&err));
+    ReopenDB();
     OpenManager();
     SelectAll(m_manage->GetList(TRUE, CSmsManage::BOX_INBOX));
     ExpectMessageBox(IDOK, Res(QVIDS_SMS_TOO_LONG_FOR_STORE));

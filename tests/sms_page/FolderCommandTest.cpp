@@ -300,6 +300,34 @@ TEST_F(FolderCommandTest, ForwardKeepsTheWholeTextAndEditOpensTheDraft)
     EXPECT_EQ(m_page->GetCurPane(), L'C');
 }
 
+TEST_F(FolderCommandTest, EnterOpensTheSelectedRowLikeADoubleClickAndTheTrashOpensNothing)
+{
+    AddMessage('R', "+4911", "", "in the inbox");
+    AddMessage('B', "+4922", "", "a draft");
+    const long trashed = AddMessage('S', "+4933", "", "thrown away");
+    Sql("UPDATE DB_SMS SET del = 'Y' WHERE SMSID = " + std::to_string(trashed));
+    ReopenDB();
+    Open();
+    const struct {
+        int view;
+        TCHAR box;
+        TCHAR pane;   // where the page is afterwards
+    } cases[] = {{CSMSDlg::IDC_BTN_INBOX, 'R', L'C'}, {CSMSDlg::IDC_BTN_DRAFT, 'B', L'E'},
+                 {CSMSDlg::IDC_BTN_TRASH, 'U', L'U'}};
+    for (const auto& c : cases) {
+        ShowFolder(c.view);
+        ASSERT_EQ(Folder(c.box).GetItemCount(), 1) << static_cast<char>(c.box);
+        ClickRow(c.box, 0);
+        ui::testing::PressKey(VK_RETURN);
+        Pump(20);
+        EXPECT_EQ(m_page->GetCurPane(), c.pane) << static_cast<char>(c.box);
+    }
+    ui::testing::DoubleClick(Folder('U').GetSafeHwnd(), RowPoint(Folder('U'), 0));
+    Pump(20);
+    EXPECT_EQ(m_page->GetCurPane(), L'U');
+    EXPECT_EQ(m_page->GetEditor().GetContent(), CString(L"a draft")) << "the trash row went nowhere";
+}
+
 TEST_F(FolderCommandTest, LockingStopsAtOneHundredAFolder)
 {
     FillInbox(CSMSList::kMaxLocked + 1, 'Y', 'N');
