@@ -2,6 +2,7 @@
 
 #include "ResMgr/ResMessageBox.h"
 #include "ResMgr/ResMgr.h"
+#include "call/CallEvent.h"
 #include "common/CommonFunc.h"
 #include "common/NetCardStatus.h"
 #include "controls/BtnPosMgr.h"
@@ -353,15 +354,6 @@ CListCtrlDrawHead* CCallRecordDlg::ListOfType(TCHAR type)
     }
 }
 
-CString CCallRecordDlg::DurationText(int seconds)
-{
-    if (seconds < 0)
-        seconds = 0;
-    CString s;
-    s.Format(L"%02d:%02d:%02d", seconds / 3600, seconds % 3600 / 60, seconds % 60);
-    return s;
-}
-
 int CCallRecordDlg::LoadCallRecords()
 {
     int loaded = 0;
@@ -423,7 +415,7 @@ void CCallRecordDlg::InsertRecordToList(CCallRecord& record)
     list->SetItemText(row, COL_NUMBER, record.GetNumber());
     list->SetItemText(row, COL_TIME, record.GetDispTime());
     if (record.GetCallType() != DB_CALL_MISSED)
-        list->SetItemText(row, COL_DURATION, DurationText(record.GetTimeLength()));
+        list->SetItemText(row, COL_DURATION, CallDurationText(record.GetTimeLength()));
     list->SetItemData(row, static_cast<DWORD_PTR>(record.GetID()));
     list->ReSort();
 }

@@ -53,9 +53,6 @@ public:
     // single: only one row may be selected. count: the number of selected rows.
     BOOL DispatchSelectList(BOOL single, int& count, CString& numbers);
 
-    // "%02d:%02d:%02d" of a duration in seconds.
-    static CString DurationText(int seconds);
-
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
