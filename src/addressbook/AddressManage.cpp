@@ -68,12 +68,20 @@ LPCTSTR StoreText(int store)
     }
 }
 
-int FindRow(CListCtrl& list, DWORD_PTR data)
+int FindRow(const CListCtrl& list, DWORD_PTR data)
 {
-    for (int i = 0; i < list.GetItemCount(); ++i)
-        if (list.GetItemData(i) == data)
-            return i;
-    return -1;
+    LVFINDINFO find{};
+    find.flags = LVFI_PARAM;
+    find.lParam = static_cast<LPARAM>(data);
+    return list.FindItem(&find);
+}
+
+// A device entry's row: its name and number, carrying its index.
+void InsertDeviceRow(CListCtrl& list, int at, const SAddrTransferEntry& entry)
+{
+    const int row = list.InsertItem(at, entry.name);
+    list.SetItemData(row, entry.data);
+    list.SetItemText(row, 1, entry.number1);
 }
 
 BOOL QueryPMStatus(BYTE store)
@@ -291,9 +299,7 @@ BOOL CAddressManage::LoadDeviceList(CListCtrlEx& list, int store)
         SAddrTransferEntry entry;
         if (!ReadDeviceItem(entries.Indices()[i], entry))
             return FALSE;
-        const int row = list.InsertItem(0, entry.name);
-        list.SetItemData(row, entry.data);
-        list.SetItemText(row, 1, entry.number1);
+        InsertDeviceRow(list, 0, entry);
     }
     entries.Release();
     return TRUE;
@@ -349,7 +355,6 @@ void CAddressManage::StartTransfer(BOOL toRight)
     }
     m_dlgProgress.CenterWindow(this);
     m_bApplyAll = FALSE;
-    m_bNameTruncated = FALSE;
     m_bTransferring = TRUE;
     m_bTargetLeft = !toRight;
     EnableWindow(FALSE);
@@ -404,11 +409,7 @@ LRESULT CAddressManage::OnAddRecord(WPARAM wParam, LPARAM lParam)
     if (m_pListDlg != nullptr)
         m_pListDlg->AddItem(record);
     CListCtrlEx& target = GetList(m_bTargetLeft);
-    const int row = target.InsertItem(target.GetItemCount(), record->GetName());
-    target.SetItemData(row, static_cast<DWORD_PTR>(record->GetID()));
-    target.SetItemText(row, 1, record->GetNumberMobile());
-    target.SetItemText(row, 2, record->GetNumberHome());
-    target.SetItemText(row, 3, record->GetNumberOffice());
+    InsertPcContactRow(target, target.GetItemCount(), *record);
     return 1;
 }
 
@@ -456,9 +457,7 @@ LRESULT CAddressManage::OnRowChange(WPARAM, LPARAM lParam)
         const int row = FindRow(list, change->entry.data);
         return row >= 0 && list.DeleteItem(row) ? 1 : 0;
     }
-    const int row = list.InsertItem(list.GetItemCount(), change->entry.name);
-    list.SetItemData(row, change->entry.data);
-    list.SetItemText(row, 1, change->entry.number1);
+    InsertDeviceRow(list, list.GetItemCount(), change->entry);
     return 1;
 }
 
@@ -473,9 +472,9 @@ LRESULT CAddressManage::OnShowBox(WPARAM, LPARAM lParam)
 LRESULT CAddressManage::OnTransferDone(WPARAM wParam, LPARAM)
 {
     m_nPcField = 0;
-    m_bNameTruncated = wParam != 0;
     GetList(m_bTargetLeft).ReSort();
-    if (m_bNameTruncated)
+    // wParam: the target cut a name to fit.
+    if (wParam != 0)
         Prompt(QVIDS_PROMPT_NAMETRUNC);
     EnableWindow(TRUE);
     if (m_dlgProgress.GetSafeHwnd() != nullptr)
