@@ -2,6 +2,7 @@
 
 #include "ResMgr/ResMessageBox.h"
 #include "ResMgr/ResMgr.h"
+#include "addressbook/AddrProgressDlg.h"
 #include "addressbook/AddressListDlg.h"
 #include "addressbook/AddressPickerPaint.h"
 #include "addressbook/AddressbookDlg.h"
@@ -514,10 +515,10 @@ namespace {
 
 enum EInsert { kStop = 0, kDone = 1, kSkipped = 2 };
 
+// The manager takes the progress window's box message.
 void Box(HWND manager, LPCTSTR textId)
 {
-    const ResBoxContent box = ResMessageBoxContent(QVIDS_CAPTION_PROMPT, MB_OK | MB_ICONINFORMATION, textId, {});
-    ::SendMessage(manager, WM_ADDR_PROGRESS_BOX, 0, reinterpret_cast<LPARAM>(&box));
+    CAddrProgressDlg::ShowBoxId(manager, textId, QVIDS_CAPTION_PROMPT, MB_OK | MB_ICONINFORMATION);
 }
 
 // keepSource is set when the PC contact does not hold all of the entry.
