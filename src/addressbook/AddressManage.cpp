@@ -2,6 +2,7 @@
 
 #include "ResMgr/ResMessageBox.h"
 #include "ResMgr/ResMgr.h"
+#include "addressbook/AddrProgressDlg.h"
 #include "addressbook/AddressListDlg.h"
 #include "addressbook/AddressPickerPaint.h"
 #include "addressbook/AddressbookDlg.h"
@@ -68,12 +69,20 @@ LPCTSTR StoreText(int store)
     }
 }
 
-int FindRow(CListCtrl& list, DWORD_PTR data)
+int FindRow(const CListCtrl& list, DWORD_PTR data)
 {
-    for (int i = 0; i < list.GetItemCount(); ++i)
-        if (list.GetItemData(i) == data)
-            return i;
-    return -1;
+    LVFINDINFO find{};
+    find.flags = LVFI_PARAM;
+    find.lParam = static_cast<LPARAM>(data);
+    return list.FindItem(&find);
+}
+
+// A device entry's row: its name and number, carrying its index.
+void InsertDeviceRow(CListCtrl& list, int at, const SAddrTransferEntry& entry)
+{
+    const int row = list.InsertItem(at, entry.name);
+    list.SetItemData(row, entry.data);
+    list.SetItemText(row, 1, entry.number1);
 }
 
 BOOL QueryPMStatus(BYTE store)
@@ -291,9 +300,7 @@ BOOL CAddressManage::LoadDeviceList(CListCtrlEx& list, int store)
         SAddrTransferEntry entry;
         if (!ReadDeviceItem(entries.Indices()[i], entry))
             return FALSE;
-        const int row = list.InsertItem(0, entry.name);
-        list.SetItemData(row, entry.data);
-        list.SetItemText(row, 1, entry.number1);
+        InsertDeviceRow(list, 0, entry);
     }
     entries.Release();
     return TRUE;
@@ -349,7 +356,6 @@ void CAddressManage::StartTransfer(BOOL toRight)
     }
     m_dlgProgress.CenterWindow(this);
     m_bApplyAll = FALSE;
-    m_bNameTruncated = FALSE;
     m_bTransferring = TRUE;
     m_bTargetLeft = !toRight;
     EnableWindow(FALSE);
@@ -404,11 +410,7 @@ LRESULT CAddressManage::OnAddRecord(WPARAM wParam, LPARAM lParam)
     if (m_pListDlg != nullptr)
         m_pListDlg->AddItem(record);
     CListCtrlEx& target = GetList(m_bTargetLeft);
-    const int row = target.InsertItem(target.GetItemCount(), record->GetName());
-    target.SetItemData(row, static_cast<DWORD_PTR>(record->GetID()));
-    target.SetItemText(row, 1, record->GetNumberMobile());
-    target.SetItemText(row, 2, record->GetNumberHome());
-    target.SetItemText(row, 3, record->GetNumberOffice());
+    InsertPcContactRow(target, target.GetItemCount(), *record);
     return 1;
 }
 
@@ -456,9 +458,7 @@ LRESULT CAddressManage::OnRowChange(WPARAM, LPARAM lParam)
         const int row = FindRow(list, change->entry.data);
         return row >= 0 && list.DeleteItem(row) ? 1 : 0;
     }
-    const int row = list.InsertItem(list.GetItemCount(), change->entry.name);
-    list.SetItemData(row, change->entry.data);
-    list.SetItemText(row, 1, change->entry.number1);
+    InsertDeviceRow(list, list.GetItemCount(), change->entry);
     return 1;
 }
 
@@ -473,9 +473,9 @@ LRESULT CAddressManage::OnShowBox(WPARAM, LPARAM lParam)
 LRESULT CAddressManage::OnTransferDone(WPARAM wParam, LPARAM)
 {
     m_nPcField = 0;
-    m_bNameTruncated = wParam != 0;
     GetList(m_bTargetLeft).ReSort();
-    if (m_bNameTruncated)
+    // wParam: the target cut a name to fit.
+    if (wParam != 0)
         Prompt(QVIDS_PROMPT_NAMETRUNC);
     EnableWindow(TRUE);
     if (m_dlgProgress.GetSafeHwnd() != nullptr)
@@ -515,10 +515,10 @@ namespace {
 
 enum EInsert { kStop = 0, kDone = 1, kSkipped = 2 };
 
+// The manager takes the progress window's box message.
 void Box(HWND manager, LPCTSTR textId)
 {
-    const ResBoxContent box = ResMessageBoxContent(QVIDS_CAPTION_PROMPT, MB_OK | MB_ICONINFORMATION, textId, {});
-    ::SendMessage(manager, WM_ADDR_PROGRESS_BOX, 0, reinterpret_cast<LPARAM>(&box));
+    CAddrProgressDlg::ShowBoxId(manager, textId, QVIDS_CAPTION_PROMPT, MB_OK | MB_ICONINFORMATION);
 }
 
 // keepSource is set when the PC contact does not hold all of the entry.

@@ -95,7 +95,6 @@ private:
     CComboBox m_comboLeft;
     CListCtrlEx m_listLeft;
     int m_nTransferMode = 0;
-    BOOL m_bNameTruncated = FALSE;
     CImageList m_ilSort;
     CBitmapEx m_bmpSort;
     BOOL m_bApplyAll = FALSE;

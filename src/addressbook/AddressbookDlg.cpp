@@ -382,7 +382,7 @@ LRESULT StoreNewContact(CAddressRecord* record, CString* reply)
         CDBLockGuard guard(g_DBAPI);
         const long id = g_DBAPI.AllocAddressID();
         if (id == 0) {
-            *reply = L"QVIDS_ADRBK_DB_FULL";
+            *reply = QVIDS_ADRBK_DB_FULL;
             return 2;
         }
         WORD err = 0;
@@ -396,7 +396,7 @@ LRESULT StoreNewContact(CAddressRecord* record, CString* reply)
     } catch (const CDaoException&) {
         PageLog(LOG_ERROR, L"contact of a transfer not stored: engine error", __LINE__);
     }
-    *reply = L"QVIDS_ADRBK_ERROR_DB";
+    *reply = QVIDS_ADRBK_ERROR_DB;
     return 0;
 }
 

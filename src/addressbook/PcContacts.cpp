@@ -23,13 +23,17 @@ BOOL ReadPcContacts(const std::function<void(CAddressRecord&)>& each)
     return TRUE;
 }
 
+int InsertPcContactRow(CListCtrl& list, int at, const CAddressRecord& r)
+{
+    const int row = list.InsertItem(at, r.GetName());
+    list.SetItemData(row, static_cast<DWORD_PTR>(r.GetID()));
+    list.SetItemText(row, 1, r.GetNumberMobile());
+    list.SetItemText(row, 2, r.GetNumberHome());
+    list.SetItemText(row, 3, r.GetNumberOffice());
+    return row;
+}
+
 BOOL LoadPcContactRows(CListCtrl& list)
 {
-    return ReadPcContacts([&list](CAddressRecord& r) {
-        const int row = list.InsertItem(0, r.GetName());
-        list.SetItemData(row, static_cast<DWORD_PTR>(r.GetID()));
-        list.SetItemText(row, 1, r.GetNumberMobile());
-        list.SetItemText(row, 2, r.GetNumberHome());
-        list.SetItemText(row, 3, r.GetNumberOffice());
-    });
+    return ReadPcContacts([&list](CAddressRecord& r) { InsertPcContactRow(list, 0, r); });
 }

@@ -12,6 +12,9 @@ class CListCtrl;
 // a box waits for the user, and the lock must not wait with it.
 BOOL ReadPcContacts(const std::function<void(CAddressRecord&)>& each);
 
-// Fills name, mobile, home and office (columns 0 to 3) with every stored contact, each row
-// carrying the contact's id. FALSE as ReadPcContacts.
+// A row at `at` with name, mobile, home and office (columns 0 to 3), carrying the contact's
+// id; its index.
+int InsertPcContactRow(CListCtrl& list, int at, const CAddressRecord& r);
+
+// Such a row for every stored contact. FALSE as ReadPcContacts.
 BOOL LoadPcContactRows(CListCtrl& list);

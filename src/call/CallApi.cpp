@@ -22,13 +22,11 @@ BOOL CCallApi::QueryCallInfo(uint32_t hCall, SCallInfoType* pInfo)
     // Packed fields go by value: the formatter takes references.
     log.Format(L"call %u: status %u type %u number %s duration %u direction %u", hCall,
                static_cast<unsigned>(pInfo->Status), static_cast<unsigned>(pInfo->Type),
-               static_cast<LPCTSTR>(DeviceText(pInfo->Num, sizeof pInfo->Num)),
+               static_cast<LPCTSTR>(CallDeviceText(pInfo->Num, sizeof pInfo->Num)),
                static_cast<unsigned>(pInfo->Duration), static_cast<unsigned>(pInfo->Direction));
     WriteLog(LOG_MOD_CALL, LOG_TRACE, log, __FILE__, __LINE__);
     return TRUE;
 }
-
-CString CCallApi::DeviceText(const char* text, std::size_t size) { return CallDeviceText(text, size); }
 
 std::string CCallApi::ToDeviceText(const CString& text)
 {

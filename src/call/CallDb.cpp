@@ -1,16 +1,13 @@
 #include "call/CallDb.h"
 
+#include "call/CallPageText.h"
 #include "database/DBAPI.h"
 #include "database/DBLockGuard.h"
 #include "util/TimeText.h"
-#include "util/WriteLog.h"
+
+using callpage::CallLog;
 
 namespace {
-
-void DbLog(WORD level, const CString& text, long a = 0)
-{
-    WriteLog(LOG_MOD_CALL, level, text, __FILE__, __LINE__, a);
-}
 
 constexpr ULONGLONG kFileTimePerSecond = 10000000ULL;
 
@@ -39,20 +36,20 @@ void CCallDb::GetNameFromDb(const CString& number, CString& name) const
         if (g_DBAPI.FindAddress(number, &address) == 1)
             name = address.GetName();
     } catch (const CDaoException&) {
-        DbLog(LOG_ERROR, L"contact look-up failed");
+        CallLog(LOG_ERROR, L"contact look-up failed");
     }
 }
 
 void CCallDb::InitNewIncomRecord(CCallRecord& record) const
 {
     if (!record.SetTime(NowText()))
-        DbLog(LOG_ERROR, L"call record: time refused");
+        CallLog(LOG_ERROR, L"call record: time refused");
     if (!record.SetName(L""))
-        DbLog(LOG_ERROR, L"call record: name refused");
+        CallLog(LOG_ERROR, L"call record: name refused");
     if (!record.SetCallType(DB_CALL_MISSED))
-        DbLog(LOG_ERROR, L"call record: type refused");
+        CallLog(LOG_ERROR, L"call record: type refused");
     if (!record.SetNew(L'Y'))
-        DbLog(LOG_ERROR, L"call record: new flag refused");
+        CallLog(LOG_ERROR, L"call record: new flag refused");
 }
 
 BOOL CCallDb::SetCallRecordNum(CCallRecord& record, const CString& number) const
@@ -70,9 +67,9 @@ BOOL CCallDb::SetCallRecordInfo(CCallRecord& record, const SCallInfoType* info) 
     if (info == nullptr)
         return FALSE;
     if (!SetCallRecordType(record, info->Direction))
-        DbLog(LOG_ERROR, L"call record: type refused", info->Direction);
+        CallLog(LOG_ERROR, L"call record: type refused", info->Direction);
     if (!SetCallRecordTime(record, info->Duration))
-        DbLog(LOG_ERROR, L"call record: start time refused", static_cast<long>(info->Duration));
+        CallLog(LOG_ERROR, L"call record: start time refused", static_cast<long>(info->Duration));
     return TRUE;
 }
 

@@ -2,10 +2,9 @@
 // screen picture, with the keypad picture beside it.
 #include "call/CallDlg.h"
 
+#include "call/CallEvent.h"
 #include "call/CallPageText.h"
 #include "controls/BmpEx.h"
-
-#include <algorithm>
 
 using callpage::CallLog;
 
@@ -50,15 +49,6 @@ CString CCallDlg::ClockText(const SYSTEMTIME& t, BOOL chinese)
         s.Format(L"%04d-%02d-%02d   %02d:%02d:%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
     else
         s.Format(L"%02d/%02d/%04d   %02d:%02d:%02d", t.wMonth, t.wDay, t.wYear, t.wHour, t.wMinute, t.wSecond);
-    return s;
-}
-
-CString CCallDlg::TalkText(int seconds)
-{
-    seconds = std::max(seconds, 0);
-    CString s;
-    // Total hours: a call past a day goes on counting instead of starting again at 00.
-    s.Format(L"%02d:%02d:%02d", seconds / 3600, seconds % 3600 / 60, seconds % 60);
     return s;
 }
 
@@ -307,7 +297,7 @@ void CCallDlg::UpdateLcdTalking()
     SetLcdNumber(m_strCallNumber.IsEmpty() ? GetNumberFieldText() : m_strCallNumber);
     ShowCallScreen(QVIDS_CALL_TALKING);
     KillTimer(TIMER_IDLE_CLOCK);
-    m_strTimeText = TalkText(m_nTalkSeconds);
+    m_strTimeText = CallDurationText(m_nTalkSeconds);
     SetLabel(IDC_CALL_TIME, m_strTimeText);
     SetTimer(TIMER_TALK_CLOCK, 1000, nullptr);
 }
@@ -318,7 +308,7 @@ void CCallDlg::OnTimer(UINT_PTR nIDEvent)
     case TIMER_IDLE_CLOCK: ShowClock(); break;
     case TIMER_TALK_CLOCK:
         ++m_nTalkSeconds;
-        m_strTimeText = TalkText(m_nTalkSeconds);
+        m_strTimeText = CallDurationText(m_nTalkSeconds);
         SetLabel(IDC_CALL_TIME, m_strTimeText);
         break;
     case TIMER_DISPLAY_INFO:

@@ -35,7 +35,6 @@ constexpr int kBandHeight = pageframe::kBandHeight;
 constexpr UINT kPromptBox = MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND;
 constexpr UINT kErrorBox = MB_OK | MB_ICONERROR | MB_SETFOREGROUND;
 constexpr const wchar_t* kNoOrigNumber = L"OrigianteCall";   // a text no number equals
-constexpr int kDtmfKept = 32;
 constexpr int kNumberLineChars = 11;
 
 const DLGITEMTEMPLATEEX kCallItems[] = {
@@ -572,7 +571,7 @@ void CCallDlg::OnFlash()
 
 void CCallDlg::FlashWithNumber(const CString& number)
 {
-    m_strDtmfNumber = number.Right(kDtmfKept);
+    m_strDtmfNumber = number.Right(CCallTransEdit::kMaxNumberChars);
     if (!m_strDtmfNumber.IsEmpty()) {
         m_bDtmfStatus = TRUE;
         OnFlash();

@@ -137,8 +137,6 @@ public:
 
     // The idle clock: "YYYY-MM-DD   hh:mm:ss" for Chinese texts, else "MM/DD/YYYY   hh:mm:ss".
     static CString ClockText(const SYSTEMTIME& t, BOOL chinese);
-    // The talk time as total hours, minutes and seconds.
-    static CString TalkText(int seconds);
     const CString& GetNameText() const { return m_strNameText; }
     const CRect& GetNumberBaseRect() const { return m_rcNumberBase; }
 

@@ -3,13 +3,15 @@
 #include "call/CallDlg.h"
 
 #include "ResMgr/ResMgr.h"
+#include "call/CallPageText.h"
 #include "call/KeySound.h"
 #include "common/DeviceCall.h"
 #include "framework/Messages.h"
 #include "netapi/ApiLoader.h"
-#include "util/WriteLog.h"
 
 #include <iterator>
+
+using callpage::CallLog;
 
 namespace {
 
@@ -48,11 +50,6 @@ const ACCEL kCallAccel[] = {
 };
 UI_REGISTER_ACCEL(kAccelCall, kCallAccel);
 
-void PadLog(WORD level, LPCTSTR text, long a = 0, long b = 0)
-{
-    WriteLog(LOG_MOD_CALL, level, CString(text), __FILE__, __LINE__, a, b);
-}
-
 }  // namespace
 
 BYTE CCallDlg::GetStoredMaxVolume()
@@ -90,7 +87,7 @@ void CCallDlg::InitButtons()
         m_picSpeaker.SetBitmap(static_cast<HBITMAP>(m_bmpSpeaker.GetSafeHandle()));
     if (m_sliderVolume.SubclassDlgItem(IDC_VOLUME_SLIDER, this) &&
         !m_sliderVolume.SetChannelBitmaps(QVIDB_CALL_BITMAP_VOLUME, QVIDB_CALL_BITMAP_VOLUME_ACTIVE))
-        PadLog(LOG_WARN, L"the volume slider's pictures are missing");
+        CallLog(LOG_WARN, L"the volume slider's pictures are missing");
     m_hAccel = ::LoadAccelerators(nullptr, MAKEINTRESOURCE(kAccelCall));
 }
 
@@ -99,34 +96,34 @@ void CCallDlg::InitButtons()
 int CCallDlg::GetDeviceVolume(BYTE kind, BYTE& volume, BYTE& maximum)
 {
     if (ApiSRVGetDeviceVolume == nullptr) {
-        PadLog(LOG_WARN, L"ApiSRVGetDeviceVolume = NULL");
+        CallLog(LOG_WARN, L"ApiSRVGetDeviceVolume = NULL");
         return -1;
     }
     if (!DEVICE_CALL(LOG_MOD_CALL, SRVGetDeviceVolume, m_dwErrCode, kind, &volume, &maximum)) {
         CString text;
         CResMgr::Instance()->GetString(text, QVIDS_CALL_FAILED_VOLUME);
-        PadLog(LOG_WARN, text, static_cast<long>(m_dwErrCode));
+        CallLog(LOG_WARN, text, static_cast<long>(m_dwErrCode));
         return -1;
     }
     if (kind == RZ_VOLUME_EARPIECE)
         g_byMaxVolume = maximum;
-    PadLog(LOG_INFO, L"ApiSRVGetDeviceVolume() Ok");
+    CallLog(LOG_INFO, L"ApiSRVGetDeviceVolume() Ok");
     return 1;
 }
 
 int CCallDlg::SetDeviceVolume(BYTE kind, BYTE volume)
 {
     if (ApiSRVSetDeviceVolume == nullptr) {
-        PadLog(LOG_WARN, L"ApiSRVSetDeviceVolume = NULL");
+        CallLog(LOG_WARN, L"ApiSRVSetDeviceVolume = NULL");
         return -1;
     }
     if (!DEVICE_CALL(LOG_MOD_CALL, SRVSetDeviceVolume, m_dwErrCode, kind, volume, &g_byMaxVolume)) {
         CString text;
         CResMgr::Instance()->GetString(text, QVIDS_CALL_FAILED_VOLUME);
-        PadLog(LOG_WARN, text, static_cast<long>(m_dwErrCode));
+        CallLog(LOG_WARN, text, static_cast<long>(m_dwErrCode));
         return -1;
     }
-    PadLog(LOG_INFO, L"ApiSRVSetDeviceVolume() Ok");
+    CallLog(LOG_INFO, L"ApiSRVSetDeviceVolume() Ok");
     return 1;
 }
 
@@ -143,17 +140,17 @@ void CCallDlg::StepVolume(int delta)
         return;
     BYTE volume = 0, maximum = 0;
     if (GetDeviceVolume(RZ_VOLUME_EARPIECE, volume, maximum) != 1) {
-        PadLog(LOG_ERROR, L"GetDeviceVolume() failed!");
+        CallLog(LOG_ERROR, L"GetDeviceVolume() failed!");
         return;
     }
     if (delta < 0 && volume == 0) {
-        PadLog(LOG_TRACE, L"the volume is at its lowest");
+        CallLog(LOG_TRACE, L"the volume is at its lowest");
     } else if (delta > 0 && volume >= maximum) {
-        PadLog(LOG_TRACE, L"the volume is at its highest");
+        CallLog(LOG_TRACE, L"the volume is at its highest");
     } else {
         const BYTE next = static_cast<BYTE>(volume + delta);
         if (SetDeviceVolume(RZ_VOLUME_EARPIECE, next) != 1) {
-            PadLog(LOG_ERROR, L"SetDeviceVolume() failed!");
+            CallLog(LOG_ERROR, L"SetDeviceVolume() failed!");
             return;
         }
         volume = next;
@@ -197,11 +194,11 @@ void CCallDlg::ReadVolumes()
             break;
         }
         ::Sleep(kVolumeRetryMs);
-        PadLog(LOG_ERROR, L"GetDeviceVolume() failed!");
+        CallLog(LOG_ERROR, L"GetDeviceVolume() failed!");
     }
     BYTE mic = 0;
     if (GetDeviceVolume(RZ_VOLUME_MIC, mic, maximum) != 1) {
-        PadLog(LOG_ERROR, L"OnNetCardEnable(): GetDeviceVolume() failed");
+        CallLog(LOG_ERROR, L"OnNetCardEnable(): GetDeviceVolume() failed");
         return;
     }
     SetMuteState(mic == 0);
@@ -219,7 +216,7 @@ void CCallDlg::SetMuteState(BOOL muted)
 void CCallDlg::OnMicMute()
 {
     if (m_enCallStatus != Call_Status_Talking) {
-        PadLog(LOG_TRACE, L"OnMicMute() return");
+        CallLog(LOG_TRACE, L"OnMicMute() return");
         return;
     }
     SetMicMute(!m_bMicMute);
@@ -229,13 +226,13 @@ void CCallDlg::SetMicMute(BOOL mute)
 {
     BYTE volume = 0, maximum = 0;
     if (GetDeviceVolume(RZ_VOLUME_MIC, volume, maximum) != 1) {
-        PadLog(LOG_ERROR, L"OnMicMute(): GetDeviceVolume() failed");
+        CallLog(LOG_ERROR, L"OnMicMute(): GetDeviceVolume() failed");
         return;
     }
     if ((mute && volume == 0) || (!mute && volume > 0))
         return;
     if (SetDeviceVolume(RZ_VOLUME_MIC, mute ? 0 : maximum) != 1) {
-        PadLog(LOG_ERROR, L"OnMicMute(): SetDeviceVolume() failed");
+        CallLog(LOG_ERROR, L"OnMicMute(): SetDeviceVolume() failed");
         return;
     }
     SetMuteState(mute);
@@ -261,14 +258,14 @@ LRESULT CCallDlg::OnBtnUp(WPARAM wParam, LPARAM)
 
 LRESULT CCallDlg::OnStarSingleClick(WPARAM, LPARAM)
 {
-    PadLog(LOG_TRACE, L"OnStarSingleClick()");
+    CallLog(LOG_TRACE, L"OnStarSingleClick()");
     OnCallChar('*', 0);
     return 0;
 }
 
 LRESULT CCallDlg::OnStarDoubleClick(WPARAM, LPARAM)
 {
-    PadLog(LOG_TRACE, L"OnStarDoubleClick()");
+    CallLog(LOG_TRACE, L"OnStarDoubleClick()");
     OnCallChar('+', 0);
     return 0;
 }
@@ -289,7 +286,7 @@ void CCallDlg::OnCallChar(WPARAM ch, LPARAM keyData)
 {
     if (!IsAllowChar(static_cast<WCHAR>(ch))) {
         ::MessageBeep(0);
-        PadLog(LOG_INFO, L"IsAllowChar() failed!", static_cast<long>(ch));
+        CallLog(LOG_INFO, L"IsAllowChar() failed!", static_cast<long>(ch));
         return;
     }
     if (m_enCallStatus == Call_Status_Idle || m_enCallStatus == Call_Status_Typing)
@@ -314,7 +311,7 @@ void CCallDlg::SendDtmf(WPARAM ch)
             m_bToneRunning = TRUE;
             m_chToneRunning = ch;
         } else {
-            PadLog(LOG_WARN, L"ApiCMDtmfDial() continue mode start failed!", static_cast<long>(ch),
+            CallLog(LOG_WARN, L"ApiCMDtmfDial() continue mode start failed!", static_cast<long>(ch),
                    static_cast<long>(m_dwErrCode));
         }
         return;
@@ -323,10 +320,10 @@ void CCallDlg::SendDtmf(WPARAM ch)
         return;
     m_bToneRunning = FALSE;
     if (ApiCMDtmfDialEx == nullptr || !DEVICE_CALL(LOG_MOD_CALL, CMDtmfDialEx, m_dwErrCode, 0u, 1u, digit, m_hCall)) {
-        PadLog(LOG_WARN, L"ApiCMDtmfDialEX() continue mode stop failed!", static_cast<long>(ch),
+        CallLog(LOG_WARN, L"ApiCMDtmfDialEX() continue mode stop failed!", static_cast<long>(ch),
                static_cast<long>(m_dwErrCode));
         if (ApiCMDtmfDial == nullptr || !DEVICE_CALL(LOG_MOD_CALL, CMDtmfDial, m_dwErrCode, digit, m_hCall)) {
-            PadLog(LOG_WARN, L"ApiCMDtmfDial() burst mode failed!", static_cast<long>(ch),
+            CallLog(LOG_WARN, L"ApiCMDtmfDial() burst mode failed!", static_cast<long>(ch),
                    static_cast<long>(m_dwErrCode));
             return;
         }
@@ -349,7 +346,7 @@ void CCallDlg::ReleaseHeldKey()
         m_bToneRunning = FALSE;
         if (ApiCMDtmfDialEx != nullptr && m_hCall != 0 &&
             !DEVICE_CALL(LOG_MOD_CALL, CMDtmfDialEx, m_dwErrCode, 0u, 1u, static_cast<char>(m_chToneRunning), m_hCall))
-            PadLog(LOG_WARN, L"the held key's tone could not be stopped", static_cast<long>(m_dwErrCode));
+            CallLog(LOG_WARN, L"the held key's tone could not be stopped", static_cast<long>(m_dwErrCode));
     }
     m_bKeyReady = TRUE;
     m_bDtmfKeyPending = FALSE;
@@ -444,7 +441,7 @@ BOOL CCallDlg::PreTranslateMessage(MSG* pMsg)
             }
         }
         if (m_enCallStatus != Call_Status_Talking)
-            PadLog(LOG_TRACE, L"CCallDlg::WM_CHAR", static_cast<long>(pMsg->wParam));
+            CallLog(LOG_TRACE, L"CCallDlg::WM_CHAR", static_cast<long>(pMsg->wParam));
         return TRUE;
     default: break;
     }

@@ -26,3 +26,11 @@ CString CallDisplayText(const SCallDisplayInfoType& info)
     const std::size_t length = std::min<std::size_t>(info.byLength, sizeof info.achText);
     return CallDeviceText(info.achText, length);
 }
+
+CString CallDurationText(int seconds)
+{
+    seconds = std::max(seconds, 0);
+    CString s;
+    s.Format(L"%02d:%02d:%02d", seconds / 3600, seconds % 3600 / 60, seconds % 60);
+    return s;
+}

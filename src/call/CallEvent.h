@@ -1,6 +1,6 @@
 // The texts of the call group's device records (incoming call, caller id,
-// call information, display information), read within their fields. Pure, so
-// raw records can be tested and fuzzed.
+// call information, display information), read within their fields, and of a
+// call's length. Pure, so raw records can be tested and fuzzed.
 #pragma once
 
 #include <HostAPI.h>
@@ -19,3 +19,7 @@ CString CallerNumber(const char* field, std::size_t size, BYTE presentation);
 
 // The display text: its length byte is the device's word, never past the field.
 CString CallDisplayText(const SCallDisplayInfoType& info);
+
+// "hh:mm:ss" of a call's length in total hours, so a call past a day goes on counting;
+// a negative length reads 0.
+CString CallDurationText(int seconds);

@@ -1,6 +1,5 @@
 #include "call/CallLastRecordDlg.h"
 
-#include "call/CallPageText.h"
 #include "ResMgr/ResMessageBox.h"
 #include "ResMgr/ResMgr.h"
 #include "database/DBAPI.h"
@@ -8,7 +7,6 @@
 #include "util/WriteLog.h"
 
 #include <iterator>
-
 
 namespace {
 

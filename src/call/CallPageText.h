@@ -5,11 +5,15 @@
 #include "common/IniData.h"
 #include "util/WriteLog.h"
 
+#include <source_location>
+
 namespace callpage {
 
-inline void CallLog(WORD level, const CString& text, long a = 0, long b = 0)
+// A call-module log line that names the place it was written from.
+inline void CallLog(WORD level, const CString& text, long a = 0, long b = 0,
+                    const std::source_location& at = std::source_location::current())
 {
-    WriteLog(LOG_MOD_CALL, level, text, __FILE__, __LINE__, a, b);
+    WriteLog(LOG_MOD_CALL, level, text, at.file_name(), static_cast<int>(at.line()), a, b);
 }
 
 // "SysConfig.dat" of the program folder.

@@ -2,6 +2,7 @@
 // lock, the activation numbers and the customer-service numbers.
 #include "call/CallDlg.h"
 
+#include "call/CallEvent.h"
 #include "call/CallPageText.h"
 #include "common/DeviceCall.h"
 #include "common/IniData.h"
@@ -94,7 +95,7 @@ int CCallDlg::EmergencyNumbersFrom(const SEmergencyNumType* list, uint32_t count
     // The device's count never reaches past its list; entries end within their field.
     count = list != nullptr ? std::min<uint32_t>(count, RZ_EMERGENCY_MAX) : 0;
     for (uint32_t i = 0; i < count; ++i) {
-        const CString number = CCallApi::DeviceText(list[i].szNumber, sizeof list[i].szNumber);
+        const CString number = CallDeviceText(list[i].szNumber, sizeof list[i].szNumber);
         if (!number.IsEmpty())
             out[kept++] = number;
     }
@@ -196,7 +197,7 @@ std::vector<CString> CCallDlg::OtaspNumbersFrom(const SOtaspNumType* list, uint3
     count = std::min<uint32_t>(count, RZ_OTASP_MAX);
     for (uint32_t i = 0; i < count; ++i) {
         const std::size_t length = std::min<std::size_t>(list[i].byLength, sizeof list[i].achNumber);
-        const CString number = CCallApi::DeviceText(list[i].achNumber, length);
+        const CString number = CallDeviceText(list[i].achNumber, length);
         // An empty entry would be the beginning of every number.
         if (!number.IsEmpty())
             out.push_back(number);

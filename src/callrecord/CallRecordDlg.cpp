@@ -2,6 +2,7 @@
 
 #include "ResMgr/ResMessageBox.h"
 #include "ResMgr/ResMgr.h"
+#include "call/CallEvent.h"
 #include "common/CommonFunc.h"
 #include "common/NetCardStatus.h"
 #include "controls/BtnPosMgr.h"
@@ -73,12 +74,12 @@ void CallLogLine(WORD level, LPCTSTR text, int line, long a = 0)
     WriteLog(LOG_MOD_CALL, level, CString(text), __FILE__, line, a);
 }
 
-int FindRowByData(const CListCtrl& list, DWORD_PTR data)
+int FindRowByData(const CListCtrl& list, LPARAM data)
 {
-    for (int i = 0; i < list.GetItemCount(); ++i)
-        if (list.GetItemData(i) == data)
-            return i;
-    return -1;
+    LVFINDINFO find{};
+    find.flags = LVFI_PARAM;
+    find.lParam = data;
+    return list.FindItem(&find);
 }
 
 int RowImage(const CListCtrl& list, int row)
@@ -211,7 +212,6 @@ BOOL CCallRecordDlg::OnInitDialog()
     m_listReceived.ShowWindow(SW_HIDE);
     m_listDialed.ShowWindow(SW_HIDE);
     m_pCurList = &m_listMissed;
-    m_nShownList = SHOWN_MISSED;
 
     if (m_imgIcons.Create(16, 16, ILC_COLOR24 | ILC_MASK, 4, 0)) {
         for (LPCTSTR id : {QVIDI_CALLRECORD_ICON_VIEW, QVIDI_CALLRECORD_ICON_UNVIEW, QVIDI_CALLRECORD_ICON_RECEIVED,
@@ -306,12 +306,9 @@ void CCallRecordDlg::OnPaint()
     CBitmap* old = mem.SelectObject(&m_bmpLeft);
     dc.BitBlt(0, 0, m_infoLeft.bmWidth, m_infoLeft.bmHeight, &mem, 0, 0, SRCCOPY);
     mem.SelectObject(&m_bmpHead);
-    int third = 0;
-    if (m_nSwitchIndex == SWITCH_RECEIVED)
-        third = 1;
-    else if (m_nSwitchIndex == SWITCH_DIALED)
-        third = 2;
-    dc.BitBlt(m_nListLeft, 0, m_infoHead.bmWidth, m_nStripeHeight, &mem, 0, m_nStripeHeight * third, SRCCOPY);
+    // The head picture holds one stripe per switch, in switch order.
+    const int stripe = m_nSwitchIndex == SWITCH_NONE ? SWITCH_MISSED : m_nSwitchIndex;
+    dc.BitBlt(m_nListLeft, 0, m_infoHead.bmWidth, m_nStripeHeight, &mem, 0, m_nStripeHeight * stripe, SRCCOPY);
     mem.SelectObject(old);
     if (m_nSwitchIndex != SWITCH_NONE) {
         CRect rc = m_rcCounter;
@@ -351,15 +348,6 @@ CListCtrlDrawHead* CCallRecordDlg::ListOfType(TCHAR type)
     case DB_CALL_DIALLED: return &m_listDialed;
     default: return nullptr;
     }
-}
-
-CString CCallRecordDlg::DurationText(int seconds)
-{
-    if (seconds < 0)
-        seconds = 0;
-    CString s;
-    s.Format(L"%02d:%02d:%02d", seconds / 3600, seconds % 3600 / 60, seconds % 60);
-    return s;
 }
 
 int CCallRecordDlg::LoadCallRecords()
@@ -413,9 +401,7 @@ void CCallRecordDlg::InsertRecordToList(CCallRecord& record)
     } else if (record.GetCallType() == DB_CALL_ANSWERED) {
         image = ICON_RECEIVED;
     }
-    CString name;
-    name.Format(L"%s", record.GetName());
-    const int row = list->InsertItem(at, name, image);
+    const int row = list->InsertItem(at, record.GetName(), image);
     if (row < 0) {
         CallLogLine(LOG_ERROR, L"call row not inserted", __LINE__, record.GetID());
         return;
@@ -423,7 +409,7 @@ void CCallRecordDlg::InsertRecordToList(CCallRecord& record)
     list->SetItemText(row, COL_NUMBER, record.GetNumber());
     list->SetItemText(row, COL_TIME, record.GetDispTime());
     if (record.GetCallType() != DB_CALL_MISSED)
-        list->SetItemText(row, COL_DURATION, DurationText(record.GetTimeLength()));
+        list->SetItemText(row, COL_DURATION, CallDurationText(record.GetTimeLength()));
     list->SetItemData(row, static_cast<DWORD_PTR>(record.GetID()));
     list->ReSort();
 }
@@ -439,7 +425,7 @@ LRESULT CCallRecordDlg::OnCallRecordUpdate(WPARAM wParam, LPARAM lParam)
         CListCtrlDrawHead* list = ListOfType(record->GetCallType());
         if (list == nullptr)
             list = m_pCurList;
-        const int row = list != nullptr ? FindRowByData(*list, static_cast<DWORD_PTR>(lParam)) : -1;
+        const int row = list != nullptr ? FindRowByData(*list, lParam) : -1;
         if (row >= 0) {
             list->DeleteItem(row);
             CallLogLine(LOG_INFO, L"the dropped call's row is gone", __LINE__, static_cast<long>(lParam));
@@ -482,9 +468,15 @@ void CCallRecordDlg::OnBtnDialed()
     SwitchTo(SWITCH_DIALED);
 }
 
+int CCallRecordDlg::GetShownList() const
+{
+    if (m_pCurList == &m_listReceived)
+        return SHOWN_RECEIVED;
+    return m_pCurList == &m_listDialed ? SHOWN_DIALED : SHOWN_MISSED;
+}
+
 void CCallRecordDlg::SwitchTo(int index)
 {
-    static const int kShown[] = {SHOWN_MISSED, SHOWN_RECEIVED, SHOWN_DIALED};
     CRadioButtonEx* buttons[] = {&m_btnMissed, &m_btnReceived, &m_btnDialed};
     CListCtrlDrawHead* lists[] = {&m_listMissed, &m_listReceived, &m_listDialed};
     if (index < SWITCH_MISSED || index > SWITCH_DIALED)
@@ -502,17 +494,14 @@ void CCallRecordDlg::SwitchTo(int index)
         buttons[m_nSwitchIndex]->Invalidate(FALSE);
     }
     m_nSwitchIndex = index;
-    const int code = kShown[index];
-    if (m_nShownList == code)
+    if (m_pCurList == lists[index])
         return;
-    // The current list is always the one of the shown code.
     CListCtrlDrawHead* previous = m_pCurList;
     lists[index]->ShowWindow(SW_SHOW);
     lists[index]->SetFocus();
     m_pCurList = lists[index];
     if (previous != nullptr)
         previous->ShowWindow(SW_HIDE);
-    m_nShownList = code;
 }
 
 // ------------------------------------------------------------------ commands
@@ -598,11 +587,6 @@ void CCallRecordDlg::OnBtnCallrecordCall()
     CString number;
     if (!DispatchSelectList(TRUE, count, number)) {
         CallLogLine(LOG_TRACE, L"no number to call", __LINE__);
-        return;
-    }
-    if (number.IsEmpty()) {
-        Prompt(QVIDS_ADRBK_ERROR_NONUM);
-        FocusList();
         return;
     }
     const CString name = m_pCurList->GetItemText(m_pCurList->GetNextItem(-1, LVNI_SELECTED), COL_NAME);

@@ -44,7 +44,8 @@ public:
 
     // The list of a record type ('U', 'A', 'S'); NULL for another type.
     CListCtrlDrawHead* ListOfType(TCHAR type);
-    int GetShownList() const { return m_nShownList; }
+    // The shown list's code, from the current list.
+    int GetShownList() const;
     int GetSwitchIndex() const { return m_nSwitchIndex; }
     // "%d/1000" of the shown list; empty before a switch was pressed.
     CString GetCounterText() const;
@@ -52,9 +53,6 @@ public:
     // The numbers of the selected rows joined by ";", or FALSE after the box that says why.
     // single: only one row may be selected. count: the number of selected rows.
     BOOL DispatchSelectList(BOOL single, int& count, CString& numbers);
-
-    // "%02d:%02d:%02d" of a duration in seconds.
-    static CString DurationText(int seconds);
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -101,7 +99,6 @@ private:
     CBmpBtnEx m_btnSms, m_btnGetNumber, m_btnDelete, m_btnCall;
     CListCtrlDrawHead m_listDialed, m_listMissed, m_listReceived;
     CRect m_rcCounter;
-    int m_nShownList = SHOWN_MISSED;
     int m_nNewMissed = 0;
     CListCtrlDrawHead* m_pCurList = nullptr;
     CImageList m_imgIcons;

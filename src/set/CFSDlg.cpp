@@ -138,16 +138,13 @@ void CCFSDlg::UpdateButtons()
             Enable(id, FALSE);
         note = QVIDS_CFS_DE_REGISTER;
     } else {
-        BOOL deregister = TRUE;
-        if (dereg.IsEmpty()) {
+        if (dereg.IsEmpty())
             Enable(IDC_CFS_DEREGISTER, FALSE);
-            deregister = FALSE;
-        }
         if (NumberText().IsEmpty()) {
             Enable(IDC_CFS_REGISTER, FALSE);
             note = QVIDS_CFS_TO_REGISTER;
         } else {
-            note = deregister ? QVIDS_CFS_TO_DE_REGISTER : QVIDS_CFS_REGISTER;
+            note = dereg.IsEmpty() ? QVIDS_CFS_REGISTER : QVIDS_CFS_TO_DE_REGISTER;
             Enable(IDC_CFS_DEREGISTER, FALSE);
         }
     }

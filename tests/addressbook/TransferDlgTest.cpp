@@ -179,6 +179,7 @@ TEST_F(TransferDlgTest, TheFieldChooserPreselectsTheLastChoiceAndCancelWritesNot
         pickers::Press(dlg, IDCANCEL);
     });
     OnWorker([&] { ok = CAddrProgressDlg::AskField(Dlg(), L"Bob", L"123", &field, &again); });
+    EXPECT_TRUE(script.Done()) << "the chooser was shown";
     EXPECT_FALSE(ok);
     EXPECT_EQ(field, 2u);
     EXPECT_TRUE(again);

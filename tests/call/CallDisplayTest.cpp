@@ -2,6 +2,8 @@
 // names, the message area, and the screen of each call state.
 #include "CallPageFixture.h"
 
+#include "call/CallEvent.h"
+
 namespace calltest {
 namespace {
 
@@ -39,7 +41,7 @@ TEST(CallClock, TalkTimeCountsTotalHours)
         {86399, L"23:59:59"}, {90000, L"25:00:00"}, {360000, L"100:00:00"}, {-5, L"00:00:00"},
     };
     for (const auto& [seconds, text] : table)
-        EXPECT_EQ(CCallDlg::TalkText(seconds), CString(text)) << seconds;
+        EXPECT_EQ(CallDurationText(seconds), CString(text)) << seconds;
 }
 
 TEST_F(CallDisplayTest, TheIdleScreenShowsTheClockAndTheLogo)

@@ -3,6 +3,7 @@
 #include "CallRecordFixture.h"
 
 #include "ResMgr/ResID.h"
+#include "call/CallEvent.h"
 
 #include "database/DBAPI.h"
 #include "database/DBLockGuard.h"
@@ -66,9 +67,9 @@ TEST_F(CallRecordTest, TheTimeColumnSortsByDateWhateverTheDisplayOrder)
 
 TEST_F(CallRecordTest, DurationText)
 {
-    EXPECT_EQ(D::DurationText(0), CString(L"00:00:00"));
-    EXPECT_EQ(D::DurationText(3599), CString(L"00:59:59"));
-    EXPECT_EQ(D::DurationText(360000), CString(L"100:00:00"));
+    EXPECT_EQ(CallDurationText(0), CString(L"00:00:00"));
+    EXPECT_EQ(CallDurationText(3599), CString(L"00:59:59"));
+    EXPECT_EQ(CallDurationText(360000), CString(L"100:00:00"));
 }
 
 TEST_F(CallRecordTest, AtTheLimitTheDroppedRowGoesAndTheNewOneComes)
