@@ -37,8 +37,10 @@ int QVServiceBase::LazyInit()
 
 void QVServiceBase::LazyUninit()
 {
-    m_msgThread.Stop();
+    // Observers go first: an event the device reports while the thread ends
+    // would be posted behind its last clean-up and its packet lost.
     UnRegisterObservers(this);
+    m_msgThread.Stop();
 }
 
 void QVServiceBase::RegisterObservers(IRZNotify* pObserver)
